@@ -1,0 +1,28 @@
+# Thin wrappers over the CMake presets. `make run` and `make test` do all set-up themselves.
+JOBS ?= $(shell nproc)
+
+.PHONY: setup build run test test-asan bench clean
+
+setup:
+	bash scripts/setup
+
+build: setup
+	cmake --preset release >/dev/null
+	cmake --build --preset release -j $(JOBS)
+
+run: build
+	./build/release/tessaline
+
+test: build
+	ctest --preset release -j $(JOBS)
+
+test-asan: setup
+	cmake --preset asan >/dev/null
+	cmake --build --preset asan -j $(JOBS)
+	ctest --preset asan -j $(JOBS)
+
+bench: build
+	./build/release/tessaline-bench $(BENCH_ARGS)
+
+clean:
+	rm -rf build

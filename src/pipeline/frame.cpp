@@ -1,0 +1,118 @@
+#include "pipeline/frame.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <emmintrin.h>
+
+#include "mesh/mesh.h"
+#include "pipeline/view.h"
+#include "raster/raster.h"
+
+int32_t AngleX = 0, AngleY = 0, AngleZ = 0;
+Mat3 FrameMatrix = {};
+FrameSettingsRecord FrameSettings = {MODEL_SHADOW, 1, 0, 0, 0};
+uint16_t DragVertex = 0;
+uint16_t DragFace[3] = {0, 0, 0};
+uint16_t DragEdge[2] = {0, 0};
+ViewPoint DragStart = {0, 0};
+ViewPoint DragCurrent = {0, 0};
+
+void motion_blur(int passes) {
+    const size_t w = RenderWidth;
+    const size_t total = w * RenderHeight;
+    uint32_t* p = ColorBuffer;
+    for (int pass = 0; pass < passes; ++pass) {
+        std::fill_n(p, std::min(w, total), 0u);
+        // Groups of four in increasing order, in place: the row above and the
+        // group to the left already hold this pass's values, the row below
+        // and the group to the right still hold the old ones.
+        const size_t n = RenderHeight > 4 ? (w * (RenderHeight - 4)) & ~size_t(3) : 0;
+        const __m128i one = _mm_set1_epi8(1);
+        for (size_t i = w; i < w + n; i += 4) {
+            const __m128i below = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + w));
+            const __m128i above = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i - w));
+            const __m128i left = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i - 4));
+            const __m128i right = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 4));
+            const __m128i a = _mm_avg_epu8(below, above);
+            const __m128i b = _mm_avg_epu8(left, right);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), _mm_subs_epu8(_mm_avg_epu8(a, b), one));
+        }
+        const size_t tail = w + n;
+        if (tail < total) {
+            std::fill_n(p + tail, std::min(w, total - tail), 0u);
+        }
+    }
+}
+
+namespace {
+
+bool drag_in_progress() {
+    return DragVertex != 0 || DragFace[0] != 0 || DragFace[1] != 0 || DragEdge[0] != 0 || DragEdge[1] != 0;
+}
+
+void displace(uint16_t vertex, float dx, float dy) {
+    if (vertex < Mesh.vertex_count) {
+        TransformedPosition[vertex].x += dx;
+        TransformedPosition[vertex].y += dy;
+    }
+}
+
+void show_drag() {
+    if (!drag_in_progress()) {
+        return;
+    }
+    const float dx = float(int(DragCurrent.x) - int(DragStart.x));
+    const float dy = float(int(DragCurrent.y) - int(DragStart.y));
+    if (DragVertex != 0) {
+        displace(uint16_t(DragVertex - 1), dx, dy);
+    } else if (DragFace[0] != 0 || DragFace[1] != 0) {
+        displace(DragFace[0], dx, dy);
+        displace(DragFace[1], dx, dy);
+        displace(DragFace[2], dx, dy);
+    } else {
+        displace(uint16_t(DragEdge[0] - 1), dx, dy);
+        displace(DragEdge[1], dx, dy);
+    }
+}
+
+}  // namespace
+
+void render_frame() {
+    const size_t pixels = size_t(RenderWidth) * RenderHeight;
+    if (FrameSettings.motion_blur == 1) {
+        std::fill_n(ColorBuffer, pixels, 0u);
+    } else {
+        motion_blur(1);
+    }
+    if (FrameSettings.draw_model == MODEL_FLAT_FLOAT_DEPTH) {
+        std::fill_n(reinterpret_cast<float*>(DepthBuffer), pixels, DEPTH_CLEAR_FLOAT);
+    } else {
+        std::fill_n(DepthBuffer, pixels, DEPTH_CLEAR_FIXED);
+    }
+
+    // The step times the counter is not rounded before the sine and cosine.
+    using L = long double;
+    const L az = L(ANGLE_STEP) * AngleZ, ay = L(ANGLE_STEP) * AngleY, ax = L(ANGLE_STEP) * AngleX;
+    FrameMatrix = mat3_rotation(float(std::sin(ax)), float(std::cos(ax)), float(std::sin(ay)),
+                                float(std::cos(ay)), float(std::sin(az)), float(std::cos(az)));
+
+    const int n = Mesh.vertex_count;
+    if (n > 0) {
+        transform_points(VertexNormal, FrameMatrix, RotatedNormal, n);
+    }
+    mat3_scale(FrameMatrix, ViewScale);
+    if (n > 0) {
+        transform_points(VertexPosition, FrameMatrix, TransformedPosition, n);
+    }
+
+    show_drag();
+
+    const float cx = float(ScreenCenter.x), cy = float(ScreenCenter.y);
+    for (int i = 0; i < n; ++i) {
+        TransformedPosition[i].x += cx;
+        TransformedPosition[i].y += cy;
+    }
+
+    draw_faces();
+}

@@ -1,0 +1,62 @@
+// One frame of the current Mesh: clear or blur, rotate, scale and centre
+// into screen space, then the face loop hands every face to the rasterizer
+// of the current draw model.
+#pragma once
+
+#include <cstdint>
+
+#include "pipeline/kernels.h"
+
+// Rotation counters, 0..255 each; a full turn takes 256 frames.
+extern int32_t AngleX, AngleY, AngleZ;
+// 2*pi/256 in single precision (bits 0x3CC90FDA).
+constexpr float ANGLE_STEP = 0.024543691f;
+
+// After a frame: the rotation times ViewScale. The editor inverts it to map
+// screen movements back into model space.
+extern Mat3 FrameMatrix;
+
+enum DrawModelId : uint8_t {
+    MODEL_NODES = 0,
+    MODEL_FLAT = 1,
+    MODEL_GOURAUD = 2,
+    MODEL_ENVIRONMENT = 3,
+    MODEL_BUMP = 4,
+    MODEL_TEXTURE = 5,
+    MODEL_GOURAUD_TEXTURE = 6,
+    MODEL_DOUBLE_TEXTURE = 7,
+    MODEL_BUMP_TEXTURE = 8,
+    MODEL_GOURAUD_LINE = 9,
+    MODEL_FLAT_FLOAT_DEPTH = 10,
+    MODEL_TEXTURED_LINE_ENVIRONMENT = 11,
+    MODEL_TEXTURED_LINE = 12,
+    MODEL_SIMPLE_LINE = 13,
+    MODEL_SHADOW = 14,
+};
+
+// The panel values a frame reads. The shell copies them from the panel
+// before every frame; the bench tool sets them directly.
+struct FrameSettingsRecord {
+    uint8_t draw_model;       // 0..14
+    uint8_t motion_blur;      // 0 = blur the previous image, 1 = clear
+    uint8_t current_object;   // 0 file, 1 heart, 2 tetrahedron, 3.. procedural surfaces
+    uint8_t current_segment;  // profile segment outlined for procedural objects, 0 or 1
+    uint16_t segment_vertex_count;  // vertices per profile segment of the current surface
+};
+extern FrameSettingsRecord FrameSettings;
+
+// What the user is dragging in the view; all zero when nothing is.
+struct ViewPoint {
+    int16_t x, y;
+};
+extern uint16_t DragVertex;   // index + 1 of the dragged vertex, 0 = none
+extern uint16_t DragFace[3];  // dragged face, none while the first two are both 0
+extern uint16_t DragEdge[2];  // (first vertex + 1, second vertex), none while both 0
+extern ViewPoint DragStart;
+extern ViewPoint DragCurrent;
+
+void render_frame();
+// Smears and fades the ColorBuffer in place, passes times.
+void motion_blur(int passes);
+// The face loop and the end-of-frame overlay (after the transform).
+void draw_faces();

@@ -1,0 +1,211 @@
+// Headless window binding: scripted events, recorded output. No window system.
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <utility>
+
+#include "shell/platform/headless/headless.h"
+
+HeadlessRecord Headless;
+
+namespace {
+
+uint16_t screen_w = 1920, screen_h = 1080;
+std::vector<ScriptedEvent> script;
+size_t script_next = 0;
+int script_wait = 0;
+std::deque<PlatformEvent> posted;
+std::deque<std::string> dialog_answers;
+int fail_at = 0;
+int auto_quit_polls = 100000;
+int idle_polls = 0;
+bool keep_images = false;
+bool recording = true;
+std::map<std::pair<int, int>, std::vector<uint32_t>> kept;
+std::map<std::pair<int, int>, std::pair<int, int>> kept_size;
+const std::vector<uint32_t> no_image;
+
+uint64_t fnv1a(const uint32_t* pixels, int width, int height, int pitch) {
+    uint64_t h = 1469598103934665603ull;
+    for (int r = 0; r < height; ++r) {
+        const unsigned char* p = reinterpret_cast<const unsigned char*>(pixels + size_t(r) * pitch);
+        for (size_t i = 0; i < size_t(width) * 4; ++i) {
+            h = (h ^ p[i]) * 1099511628211ull;
+        }
+    }
+    return h;
+}
+
+bool script_event_ready() {
+    if (script_next >= script.size()) {
+        return false;
+    }
+    if (script_wait > 0) {
+        --script_wait;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void headless_reset(uint16_t screen_width, uint16_t screen_height) {
+    screen_w = screen_width;
+    screen_h = screen_height;
+    script.clear();
+    script_next = 0;
+    script_wait = 0;
+    posted.clear();
+    dialog_answers.clear();
+    fail_at = 0;
+    auto_quit_polls = 100000;
+    idle_polls = 0;
+    keep_images = false;
+    recording = true;
+    kept.clear();
+    kept_size.clear();
+    Headless = HeadlessRecord{};
+}
+
+void headless_script(const std::vector<ScriptedEvent>& events) {
+    script = events;
+    script_next = 0;
+    script_wait = script.empty() ? 0 : script[0].wait_polls;
+}
+
+void headless_dialog_answers(const std::vector<std::string>& paths) {
+    dialog_answers.assign(paths.begin(), paths.end());
+}
+
+void headless_fail_allocation(int n) { fail_at = n; }
+void headless_auto_quit_after(int polls) { auto_quit_polls = polls; }
+void headless_keep_images(bool keep) { keep_images = keep; }
+void headless_set_recording(bool on) { recording = on; }
+
+const std::vector<uint32_t>& headless_last_image(int x, int y, int* width, int* height) {
+    auto it = kept.find({x, y});
+    if (it == kept.end()) {
+        *width = *height = 0;
+        return no_image;
+    }
+    *width = kept_size[{x, y}].first;
+    *height = kept_size[{x, y}].second;
+    return it->second;
+}
+
+PlatformEvent key_event(uint16_t key) {
+    return PlatformEvent{EventKind::key_down, key, 0, 0, 0};
+}
+
+PlatformEvent mouse_event(EventKind kind, int16_t x, int16_t y) {
+    return PlatformEvent{kind, 0, x, y, 0};
+}
+
+void platform_screen_size(uint16_t* width, uint16_t* height) {
+    *width = screen_w;
+    *height = screen_h;
+}
+
+bool platform_open_window(int client_width, int client_height, const char* caption) {
+    Headless.window_open = true;
+    Headless.window_width = client_width;
+    Headless.window_height = client_height;
+    Headless.caption = caption;
+    return true;
+}
+
+void* platform_allocate_zeroed(size_t bytes) {
+    ++Headless.allocations;
+    if (fail_at != 0 && Headless.allocations == fail_at) {
+        return nullptr;
+    }
+    return std::calloc(bytes ? bytes : 1, 1);
+}
+
+void platform_release(void* block) { std::free(block); }
+
+void platform_show_image(const uint32_t* pixels, int width, int height, int pitch, int x, int y) {
+    if (!recording) {
+        return;
+    }
+    Headless.shown.push_back({x, y, width, height, fnv1a(pixels, width, height, pitch)});
+    if (keep_images) {
+        std::vector<uint32_t>& copy = kept[{x, y}];
+        copy.resize(size_t(width) * height);
+        for (int r = 0; r < height; ++r) {
+            std::memcpy(copy.data() + size_t(r) * width, pixels + size_t(r) * pitch, size_t(width) * 4);
+        }
+        kept_size[{x, y}] = {width, height};
+    }
+}
+
+void platform_fill_black(int left, int top, int right, int bottom) {
+    if (recording) {
+        Headless.filled.push_back({left, top, right, bottom});
+    }
+}
+
+void platform_print_text(int x, int y, const char* text, int length) {
+    if (recording) {
+        Headless.printed.push_back({x, y, std::string(text, size_t(length))});
+    }
+}
+
+bool platform_message_waiting() {
+    ++Headless.polls;
+    if (!posted.empty() || script_event_ready()) {
+        idle_polls = 0;
+        return true;
+    }
+    if (script_next >= script.size() && auto_quit_polls > 0 && ++idle_polls >= auto_quit_polls) {
+        posted.push_back(PlatformEvent{EventKind::quit, 0, 0, 0, 99});
+        return true;
+    }
+    return false;
+}
+
+bool platform_take_message(PlatformEvent* event) {
+    if (!posted.empty()) {
+        *event = posted.front();
+        posted.pop_front();
+        return true;
+    }
+    if (script_next < script.size() && script_wait == 0) {
+        *event = script[script_next].event;
+        ++script_next;
+        script_wait = script_next < script.size() ? script[script_next].wait_polls : 0;
+        return true;
+    }
+    return false;
+}
+
+void platform_post_quit(int code) {
+    posted.push_back(PlatformEvent{EventKind::quit, 0, 0, 0, code});
+}
+
+bool platform_open_file_dialog(const char* start_folder, const FileFilter* filters, int filter_count,
+                               char* path, size_t path_size) {
+    DialogRequest request;
+    request.start_folder = start_folder ? start_folder : "";
+    for (int i = 0; i < filter_count; ++i) {
+        request.filter_names.push_back(filters[i].name);
+        request.filter_patterns.push_back(filters[i].pattern);
+    }
+    Headless.dialogs.push_back(request);
+    if (dialog_answers.empty()) {
+        return false;
+    }
+    std::string answer = dialog_answers.front();
+    dialog_answers.pop_front();
+    if (answer.empty() || answer.size() + 1 > path_size) {
+        return false;
+    }
+    std::memcpy(path, answer.c_str(), answer.size() + 1);
+    return true;
+}
+
+void platform_message_box(const char* text) { Headless.message_boxes.push_back(text); }
+void platform_sleep(unsigned) { ++Headless.sleeps; }
+void platform_request_repaint() { ++Headless.repaints; }
+void platform_close_window() { Headless.window_open = false; }

@@ -1,0 +1,63 @@
+// The window-system interface: exactly the duties the shell needs, as free
+// functions. Two implementations exist (sdl/ for the real window, headless/
+// for tests and the bench tool); one is chosen at link time.
+// All positions are client coordinates of the one window, origin top-left.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+enum class EventKind : uint8_t {
+    none,
+    key_down,          // key: a Win32-style virtual-key code (F1 = 0x70, Tab = 0x09, 'A' = 0x41 ...)
+    left_down,
+    left_up,
+    right_down,
+    right_up,
+    mouse_move,
+    window_destroyed,  // the user closed the window
+    quit,              // the quit request; quit_code is the program's exit code
+};
+
+struct PlatformEvent {
+    EventKind kind;
+    uint16_t key;
+    int16_t x, y;
+    int32_t quit_code;
+};
+
+struct FileFilter {
+    const char* name;     // shown to the user, e.g. "3ds objects (*.3ds)"
+    const char* pattern;  // e.g. "*.3ds"
+};
+
+// Size of the primary screen in pixels.
+void platform_screen_size(uint16_t* width, uint16_t* height);
+// Opens the one window with the given client size and caption; false if it cannot be made.
+bool platform_open_window(int client_width, int client_height, const char* caption);
+// Zero-filled memory for the per-pixel buffers; null on failure.
+void* platform_allocate_zeroed(size_t bytes);
+void platform_release(void* block);
+// Copies a 32-bit top-down image (bytes blue, green, red, fourth) 1:1 to (x, y):
+// width x height pixels, rows pitch pixels apart.
+void platform_show_image(const uint32_t* pixels, int width, int height, int pitch, int x, int y);
+// Fills the inclusive-exclusive client rectangle [left, right) x [top, bottom) with black.
+void platform_fill_black(int left, int top, int right, int bottom);
+// Prints one line of length characters with its top-left corner at (x, y).
+void platform_print_text(int x, int y, const char* text, int length);
+// True if a message is waiting; it stays queued.
+bool platform_message_waiting();
+// Takes the oldest message; false if there is none.
+bool platform_take_message(PlatformEvent* event);
+// Queues the quit request with an exit code.
+void platform_post_quit(int code);
+// Modal open-file dialog starting in start_folder, first filter preselected.
+// True with a zero-terminated path of at most path_size - 1 characters; false when cancelled.
+bool platform_open_file_dialog(const char* start_folder, const FileFilter* filters, int filter_count,
+                               char* path, size_t path_size);
+// Modal message box with an error icon and a fixed text.
+void platform_message_box(const char* text);
+void platform_sleep(unsigned milliseconds);
+// Asks for the window to be repainted after a dialog covered it.
+void platform_request_repaint();
+void platform_close_window();

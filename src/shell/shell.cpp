@@ -1,0 +1,180 @@
+#include "shell/shell.h"
+
+#include "maps/lights.h"
+#include "maps/random.h"
+#include "mesh/builtin_objects.h"
+#include "mesh/derived.h"
+#include "mesh/mesh.h"
+#include "pipeline/frame.h"
+#include "pipeline/kernels.h"
+#include "pipeline/view.h"
+#include "shell/panel.h"
+
+const char DRAW_MODEL_NAMES[DRAW_MODEL_COUNT][DRAW_MODEL_NAME_LENGTH + 1] = {
+    "Nodes of object                     ",
+    "Flat Shading                        ",
+    "Gouraud Shading                     ",
+    "Spherical Environment Mapping       ",
+    "Bump Mapping                        ",
+    "Texture Maping                      ",
+    "Gouraud Shading and Texture Mapping ",
+    "Double Texture Mapping              ",
+    "Bump and Texture Mapping Pararell   ",
+    "Gouraud Shaded Line                 ",
+    "Flat Shading with Float zBuffer     ",
+    "Textured Line - Env. Mapping        ",
+    "Textured Line                       ",
+    "Simple line without z coord. interp.",
+    "Shadow + spot light                 ",
+};
+
+PlatformEvent LastMessage = {};
+int ExitCode = 0;
+
+namespace {
+
+bool window_open = false;
+
+void release_buffers() {
+    platform_release(ColorBuffer);
+    platform_release(DepthBuffer);
+    platform_release(PickBuffer);
+    platform_release(ShadowBuffer);
+    ColorBuffer = nullptr;
+    DepthBuffer = nullptr;
+    PickBuffer = nullptr;
+    ShadowBuffer = nullptr;
+}
+
+bool fail_start_up(int code) {
+    platform_message_box(STARTUP_FAILED_TEXT);
+    release_buffers();
+    if (window_open) {
+        platform_close_window();
+        window_open = false;
+    }
+    ExitCode = code;
+    return false;
+}
+
+}  // namespace
+
+bool start_up() {
+    uint16_t width = 0, height = 0;
+    platform_screen_size(&width, &height);
+    // A screen that leaves no view cannot be drawn on at all.
+    if (!set_view_geometry(width, height)) {
+        return fail_start_up(1);
+    }
+
+    const size_t pixels = size_t(RenderWidth) * RenderHeight;
+    ColorBuffer = static_cast<uint32_t*>(platform_allocate_zeroed(pixels * 4));
+    if (!ColorBuffer) return fail_start_up(1);
+    DepthBuffer = static_cast<int32_t*>(platform_allocate_zeroed(pixels * 4));
+    if (!DepthBuffer) return fail_start_up(1);
+    PickBuffer = static_cast<uint8_t*>(platform_allocate_zeroed(pixels * 6));
+    if (!PickBuffer) return fail_start_up(1);
+    ShadowBuffer = static_cast<uint8_t*>(platform_allocate_zeroed(pixels));
+    if (!ShadowBuffer) return fail_start_up(1);
+
+    if (!platform_open_window(ScreenWidth, ScreenHeight + TITLE_STRIP_HEIGHT, WINDOW_CAPTION)) {
+        return fail_start_up(1);
+    }
+    window_open = true;
+
+    for (uint32_t& p : ControlPanel) {
+        p = 0;
+    }
+    vec4_normalize(ShadowPlane);
+    seed_random();
+
+    // Until the object-file dialog exists the program starts with the heart.
+    load_heart();
+    refresh_derived_geometry(panel_value(ITEM_TEXTURE_MAPPING));
+
+    normalize_lights();
+    build_environment_map();
+    build_light_map();
+    return true;
+}
+
+void sync_frame_settings() {
+    FrameSettings.draw_model = panel_value(ITEM_DRAW_MODEL);
+    FrameSettings.motion_blur = panel_value(ITEM_MOTION_BLUR);
+    FrameSettings.current_object = panel_value(ITEM_CURRENT_OBJECT);
+}
+
+int frame_loop() {
+    for (;;) {
+        sync_frame_settings();
+        render_frame();
+
+        const bool editing = panel_value(ITEM_EDIT_MESH) != 0;
+        const int step = editing ? 0 : panel_value(ITEM_RUN_STOP);
+        switch (panel_value(ITEM_ROTARY)) {
+            case 0: AngleY = (AngleY + step) % 256; break;
+            case 1: AngleX = (AngleX + step) % 256; break;
+            default: AngleZ = (AngleZ + step) % 256; break;
+        }
+
+        platform_show_image(ColorBuffer, RenderWidth, RenderHeight, RenderWidth, 0, TITLE_STRIP_HEIGHT);
+        platform_show_image(ControlPanel, PANEL_WIDTH, PANEL_HEIGHT, PANEL_WIDTH, ScreenWidth - PANEL_WIDTH, 0);
+        const uint8_t model = panel_value(ITEM_DRAW_MODEL);
+        platform_print_text(10, 10, DRAW_MODEL_NAMES[model < DRAW_MODEL_COUNT ? model : 0],
+                            DRAW_MODEL_NAME_LENGTH);
+        if (!editing) {
+            platform_sleep(2);
+        }
+
+        if (platform_message_waiting()) {
+            PlatformEvent event;
+            if (platform_take_message(&event)) {
+                LastMessage = event;
+                if (event.kind == EventKind::quit) {
+                    return event.quit_code;
+                }
+                window_procedure(event);
+            }
+        }
+    }
+}
+
+int shut_down(int code) {
+    platform_release(ColorBuffer);
+    ColorBuffer = nullptr;
+    release_mesh_arrays();
+    platform_close_window();
+    window_open = false;
+    // The other buffers go with the process; released here too so that the
+    // in-process tests can start the program again.
+    release_buffers();
+    return code;
+}
+
+int run_tessaline() {
+    ExitCode = 0;
+    if (!start_up()) {
+        return ExitCode;
+    }
+    return shut_down(frame_loop());
+}
+
+void window_procedure(const PlatformEvent& event) {
+    switch (event.kind) {
+        case EventKind::key_down:
+            if (event.key == KEY_ESCAPE) {
+                platform_post_quit(0);
+            }
+            break;
+        case EventKind::window_destroyed:
+            platform_post_quit(0);
+            break;
+        default:
+            break;
+    }
+    dispatch_command();
+}
+
+void dispatch_command() {
+    PendingCommand = 0;
+}

@@ -1,0 +1,38 @@
+// Start-up, the frame loop and shutdown, and the window procedure.
+#pragma once
+
+#include <cstdint>
+
+#include "shell/platform/platform.h"
+
+constexpr const char* WINDOW_CAPTION = "Tessaline SSE3";
+constexpr int TITLE_STRIP_HEIGHT = 30;
+constexpr int DRAW_MODEL_COUNT = 15;
+constexpr int DRAW_MODEL_NAME_LENGTH = 36;
+extern const char DRAW_MODEL_NAMES[DRAW_MODEL_COUNT][DRAW_MODEL_NAME_LENGTH + 1];
+
+constexpr const char* STARTUP_FAILED_TEXT = "Startup failed.";
+constexpr const char* OBJECT_FILE_ERROR_TEXT = "Not an 3d object file or read error.";
+
+constexpr uint16_t KEY_ESCAPE = 0x1B;
+
+// The last message taken; its quit code is the program's exit code.
+extern PlatformEvent LastMessage;
+
+// Everything from the screen measurement to the first drawing of the panel.
+// False when the program must end at once; ExitCode then holds its code.
+bool start_up();
+// Runs until the quit request arrives; returns its code.
+int frame_loop();
+// Releases what start-up allocated; returns the exit code.
+int shut_down(int code);
+// The whole program: start-up, frame loop, shutdown. Returns the exit code.
+int run_tessaline();
+
+// Copies the panel values a frame reads into the frame settings.
+void sync_frame_settings();
+
+void window_procedure(const PlatformEvent& event);
+void dispatch_command();
+
+extern int ExitCode;
