@@ -1,7 +1,11 @@
 #include "shell/shell.h"
 
+#include <cstdlib>
+
 #include "maps/lights.h"
 #include "maps/random.h"
+#include "formats/object_3ds.h"
+#include "formats/object_asc.h"
 #include "mesh/builtin_objects.h"
 #include "mesh/derived.h"
 #include "mesh/mesh.h"
@@ -29,13 +33,39 @@ const char DRAW_MODEL_NAMES[DRAW_MODEL_COUNT][DRAW_MODEL_NAME_LENGTH + 1] = {
 };
 
 PlatformEvent LastMessage = {};
+ObjectFileRecord ObjectFile = {nullptr, 0, false};
 int ExitCode = 0;
 
-namespace {
+void set_object_file(uint8_t* bytes, size_t size) {
+    std::free(ObjectFile.bytes);
+    ObjectFile.bytes = bytes;
+    ObjectFile.size = size;
+    ObjectFile.is_3ds = size >= 2 && (bytes[0] | bytes[1] << 8) == CHUNK_MAIN;
+}
 
-bool window_open = false;
+bool parse_object_file() {
+    const uint8_t* image = ObjectFile.bytes;
+    const size_t size = ObjectFile.size;
+    if (!image || size == 0) {
+        return false;
+    }
+    if (ObjectFile.is_3ds) {
+        if (!count_3ds_objects(image, size)) {
+            return false;
+        }
+        allocate_mesh_arrays();
+        load_3ds_objects(image, size);
+    } else {
+        if (!count_asc_object(image, size)) {
+            return false;
+        }
+        allocate_mesh_arrays();
+        load_asc_object(image, size);
+    }
+    return true;
+}
 
-void release_buffers() {
+void release_view_buffers() {
     platform_release(ColorBuffer);
     platform_release(DepthBuffer);
     platform_release(PickBuffer);
@@ -46,9 +76,32 @@ void release_buffers() {
     ShadowBuffer = nullptr;
 }
 
+bool allocate_view_buffers() {
+    const size_t pixels = size_t(RenderWidth) * RenderHeight;
+    ColorBuffer = static_cast<uint32_t*>(platform_allocate_zeroed(pixels * 4));
+    DepthBuffer = ColorBuffer ? static_cast<int32_t*>(platform_allocate_zeroed(pixels * 4)) : nullptr;
+    PickBuffer = DepthBuffer ? static_cast<uint8_t*>(platform_allocate_zeroed(pixels * 6)) : nullptr;
+    ShadowBuffer = PickBuffer ? static_cast<uint8_t*>(platform_allocate_zeroed(pixels)) : nullptr;
+    if (!ShadowBuffer) {
+        release_view_buffers();
+        return false;
+    }
+    return true;
+}
+
+void build_initial_maps() {
+    normalize_lights();
+    build_environment_map();
+    build_light_map();
+}
+
+namespace {
+
+bool window_open = false;
+
 bool fail_start_up(int code) {
     platform_message_box(STARTUP_FAILED_TEXT);
-    release_buffers();
+    release_view_buffers();
     if (window_open) {
         platform_close_window();
         window_open = false;
@@ -67,15 +120,9 @@ bool start_up() {
         return fail_start_up(1);
     }
 
-    const size_t pixels = size_t(RenderWidth) * RenderHeight;
-    ColorBuffer = static_cast<uint32_t*>(platform_allocate_zeroed(pixels * 4));
-    if (!ColorBuffer) return fail_start_up(1);
-    DepthBuffer = static_cast<int32_t*>(platform_allocate_zeroed(pixels * 4));
-    if (!DepthBuffer) return fail_start_up(1);
-    PickBuffer = static_cast<uint8_t*>(platform_allocate_zeroed(pixels * 6));
-    if (!PickBuffer) return fail_start_up(1);
-    ShadowBuffer = static_cast<uint8_t*>(platform_allocate_zeroed(pixels));
-    if (!ShadowBuffer) return fail_start_up(1);
+    if (!allocate_view_buffers()) {
+        return fail_start_up(1);
+    }
 
     if (!platform_open_window(ScreenWidth, ScreenHeight + TITLE_STRIP_HEIGHT, WINDOW_CAPTION)) {
         return fail_start_up(1);
@@ -92,9 +139,7 @@ bool start_up() {
     load_heart();
     refresh_derived_geometry(panel_value(ITEM_TEXTURE_MAPPING));
 
-    normalize_lights();
-    build_environment_map();
-    build_light_map();
+    build_initial_maps();
     return true;
 }
 
@@ -147,7 +192,7 @@ int shut_down(int code) {
     window_open = false;
     // The other buffers go with the process; released here too so that the
     // in-process tests can start the program again.
-    release_buffers();
+    release_view_buffers();
     return code;
 }
 

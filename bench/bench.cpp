@@ -1,0 +1,283 @@
+// tessaline-bench: renders frames headlessly per draw model and prints how
+// long render_frame takes, so techniques can be compared on one machine.
+#include <png.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "maps/lights.h"
+#include "maps/random.h"
+#include "mesh/builtin_objects.h"
+#include "mesh/derived.h"
+#include "mesh/mesh.h"
+#include "pipeline/frame.h"
+#include "pipeline/kernels.h"
+#include "pipeline/view.h"
+#include "shell/platform/headless/headless.h"
+#include "shell/shell.h"
+
+namespace {
+
+// Draw models whose techniques are wired into the face loop.
+const int BUILT_MODELS[] = {MODEL_NODES, MODEL_FLAT, MODEL_GOURAUD, MODEL_FLAT_FLOAT_DEPTH};
+
+const char USAGE[] =
+    "usage: tessaline-bench [--screen WxH] [--object heart|tetra|PATH] [--model N,N,...|all]\n"
+    "                       [--frames N] [--warmup N] [--angles X,Y,Z] [--blur] [--seed N]\n"
+    "                       [--png FILE] [--csv]\n";
+
+struct BenchOptions {
+    int screen_width = 1920, screen_height = 1080;
+    std::string object = "heart";
+    std::vector<int> models;
+    int frames = 200, warmup = 20;
+    int angles[3] = {0, 0, 0};
+    bool blur = false;
+    bool seeded = false;
+    unsigned seed = 0;
+    std::string png;
+    bool csv = false;
+};
+
+[[noreturn]] void usage_error(const char* why) {
+    std::fprintf(stderr, "tessaline-bench: %s\n%s", why, USAGE);
+    std::exit(2);
+}
+
+bool parse_int(const std::string& s, long lo, long hi, int* out) {
+    if (s.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(s.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || v < lo || v > hi) return false;
+    *out = int(v);
+    return true;
+}
+
+std::vector<std::string> split(const std::string& s, char sep) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (;;) {
+        const size_t at = s.find(sep, start);
+        parts.push_back(s.substr(start, at == std::string::npos ? std::string::npos : at - start));
+        if (at == std::string::npos) return parts;
+        start = at + 1;
+    }
+}
+
+bool model_built(int m) {
+    return std::find(std::begin(BUILT_MODELS), std::end(BUILT_MODELS), m) != std::end(BUILT_MODELS);
+}
+
+BenchOptions parse_options(int argc, char** argv) {
+    BenchOptions o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc) usage_error(("missing value after " + arg).c_str());
+            return argv[++i];
+        };
+        if (arg == "--screen") {
+            const std::vector<std::string> wh = split(value(), 'x');
+            if (wh.size() != 2 || !parse_int(wh[0], 401, 32767, &o.screen_width) ||
+                !parse_int(wh[1], 101, 32767, &o.screen_height)) {
+                usage_error("--screen takes WxH with W > 400 and H > 100");
+            }
+        } else if (arg == "--object") {
+            o.object = value();
+        } else if (arg == "--model") {
+            const std::string v = value();
+            o.models.clear();
+            if (v == "all") {
+                o.models.assign(std::begin(BUILT_MODELS), std::end(BUILT_MODELS));
+            } else {
+                for (const std::string& part : split(v, ',')) {
+                    int m;
+                    if (!parse_int(part, 0, 14, &m)) usage_error("--model takes numbers 0..14 or all");
+                    if (!model_built(m)) usage_error(("draw model " + part + " is not available yet").c_str());
+                    o.models.push_back(m);
+                }
+            }
+        } else if (arg == "--frames") {
+            if (!parse_int(value(), 1, 1000000, &o.frames)) usage_error("--frames takes a positive number");
+        } else if (arg == "--warmup") {
+            if (!parse_int(value(), 0, 1000000, &o.warmup)) usage_error("--warmup takes a number >= 0");
+        } else if (arg == "--angles") {
+            const std::vector<std::string> xyz = split(value(), ',');
+            if (xyz.size() != 3) usage_error("--angles takes X,Y,Z");
+            for (int k = 0; k < 3; ++k) {
+                if (!parse_int(xyz[k], 0, 255, &o.angles[k])) usage_error("--angles take counters 0..255");
+            }
+        } else if (arg == "--blur") {
+            o.blur = true;
+        } else if (arg == "--seed") {
+            int s;
+            if (!parse_int(value(), 0, 65535, &s)) usage_error("--seed takes 0..65535");
+            o.seeded = true;
+            o.seed = unsigned(s);
+        } else if (arg == "--png") {
+            o.png = value();
+        } else if (arg == "--csv") {
+            o.csv = true;
+        } else {
+            usage_error(("unknown argument " + arg).c_str());
+        }
+    }
+    if (o.models.empty()) {
+        o.models.assign(std::begin(BUILT_MODELS), std::end(BUILT_MODELS));
+    }
+    return o;
+}
+
+bool load_object(const std::string& name) {
+    if (name == "heart") {
+        load_heart();
+        return true;
+    }
+    if (name == "tetra") {
+        load_tetrahedron();
+        return true;
+    }
+    FILE* f = std::fopen(name.c_str(), "rb");
+    if (!f) return false;
+    std::vector<uint8_t> data;
+    uint8_t chunk[65536];
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
+        data.insert(data.end(), chunk, chunk + got);
+    }
+    const bool read_ok = !std::ferror(f);
+    std::fclose(f);
+    if (!read_ok || data.empty()) return false;
+    uint8_t* bytes = static_cast<uint8_t*>(std::malloc(data.size()));
+    if (!bytes) return false;
+    std::memcpy(bytes, data.data(), data.size());
+    set_object_file(bytes, data.size());
+    return parse_object_file();
+}
+
+bool write_png(const std::string& path, const uint32_t* pixels, int width, int height) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(f);
+        return false;
+    }
+    png_init_io(png, f);
+    png_set_IHDR(png, info, uint32_t(width), uint32_t(height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<uint8_t> row(size_t(width) * 3);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const uint32_t p = pixels[size_t(y) * width + x];  // bytes blue, green, red, fourth
+            row[size_t(x) * 3 + 0] = uint8_t(p >> 16);
+            row[size_t(x) * 3 + 1] = uint8_t(p >> 8);
+            row[size_t(x) * 3 + 2] = uint8_t(p);
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(f) == 0;
+}
+
+std::string png_name(const std::string& base, int model, bool several) {
+    if (!several) return base;
+    const size_t dot = base.rfind('.');
+    const std::string suffix = "-" + std::to_string(model);
+    return dot == std::string::npos ? base + suffix : base.substr(0, dot) + suffix + base.substr(dot);
+}
+
+double percentile(std::vector<double> v, double q) {
+    std::sort(v.begin(), v.end());
+    const size_t at = std::min(v.size() - 1, size_t(q * double(v.size() - 1) + 0.5));
+    return v[at];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const BenchOptions o = parse_options(argc, argv);
+
+    headless_reset(uint16_t(o.screen_width), uint16_t(o.screen_height));
+    headless_set_recording(false);
+    set_view_geometry(uint16_t(o.screen_width), uint16_t(o.screen_height));
+    if (!allocate_view_buffers()) {
+        std::fprintf(stderr, "tessaline-bench: %s\n", STARTUP_FAILED_TEXT);
+        return 1;
+    }
+    if (!load_object(o.object)) {
+        std::fprintf(stderr, "tessaline-bench: %s: %s\n", o.object.c_str(), OBJECT_FILE_ERROR_TEXT);
+        return 1;
+    }
+    refresh_derived_geometry(PROJECTION_XY);
+
+    ShadowPlane = SHADOW_PLANE_INITIAL;
+    vec4_normalize(ShadowPlane);
+    reset_lights();
+    if (o.seeded) {
+        RandomState = uint16_t(o.seed);
+    } else {
+        seed_random();
+    }
+    build_initial_maps();
+
+    if (o.csv) {
+        std::printf("model,name,vertices,faces,median_ms,p90_ms,fps\n");
+    } else {
+        std::printf("view %d x %d, object %s, %d frames after %d warm-up frames\n", RenderWidth, RenderHeight,
+                    o.object.c_str(), o.frames, o.warmup);
+        std::printf("%5s  %-36s  %8s  %8s  %9s  %9s  %8s\n", "model", "name", "vertices", "faces", "median ms",
+                    "p90 ms", "fps");
+    }
+
+    std::vector<double> times(size_t(o.frames));
+    int status = 0;
+    for (int model : o.models) {
+        FrameSettings = {uint8_t(model), uint8_t(o.blur ? 0 : 1), 1, 0, 0};
+        AngleX = o.angles[0];
+        AngleY = o.angles[1];
+        AngleZ = o.angles[2];
+        std::fill_n(ColorBuffer, size_t(RenderWidth) * RenderHeight, 0u);
+        for (int i = 0; i < o.warmup + o.frames; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            render_frame();
+            const auto end = std::chrono::steady_clock::now();
+            if (i >= o.warmup) {
+                times[size_t(i - o.warmup)] = std::chrono::duration<double, std::milli>(end - start).count();
+            }
+            AngleY = (AngleY + 1) % 256;  // as the frame loop turns the object with "rotary" at "y"
+        }
+        const double median = percentile(times, 0.5), p90 = percentile(times, 0.9);
+        const double fps = median > 0 ? 1000.0 / median : 0.0;
+        std::string name = DRAW_MODEL_NAMES[model];
+        name.erase(name.find_last_not_of(' ') + 1);
+        if (o.csv) {
+            std::printf("%d,\"%s\",%d,%d,%.3f,%.3f,%.1f\n", model, name.c_str(), Mesh.vertex_count, Mesh.face_count,
+                        median, p90, fps);
+        } else {
+            std::printf("%5d  %-36s  %8d  %8d  %9.3f  %9.3f  %8.1f\n", model, name.c_str(), Mesh.vertex_count,
+                        Mesh.face_count, median, p90, fps);
+        }
+        if (!o.png.empty()) {
+            const std::string path = png_name(o.png, model, o.models.size() > 1);
+            if (!write_png(path, ColorBuffer, RenderWidth, RenderHeight)) {
+                std::fprintf(stderr, "tessaline-bench: cannot write %s\n", path.c_str());
+                status = 1;
+            }
+        }
+    }
+    release_mesh_arrays();
+    release_view_buffers();
+    return status;
+}

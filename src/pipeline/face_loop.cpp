@@ -1,0 +1,158 @@
+// The second half of a frame: every face in face order to the rasterizer of
+// the current draw model, then the outline of the current profile segment.
+#include <algorithm>
+#include <cmath>
+
+#include "maps/lights.h"
+#include "mesh/mesh.h"
+#include "pipeline/face_loop.h"
+#include "pipeline/frame.h"
+#include "pipeline/view.h"
+#include "raster/raster.h"
+#include "raster/simple_line.h"
+
+int16_t round_screen_coordinate(float value) {
+    const float r = std::nearbyint(value);  // halves to even in the default mode
+    if (!(r >= -32768.0f && r <= 32767.0f)) {
+        return -32768;  // far outside (or not a number)
+    }
+    return int16_t(r);
+}
+
+MapCoord normal_map_coord(const Vec3& n) {
+    const double u = std::nearbyint(double(MAP_RADIUS) * n.x + MAP_RADIUS);
+    const double v = std::nearbyint(double(MAP_RADIUS) * n.y + MAP_RADIUS);
+    return {int16_t(u), int16_t(v)};
+}
+
+namespace {
+
+// Unit normals give 0..510; anything else (a normal that is not of unit
+// length) is brought to the map's edge rather than read outside it.
+uint32_t map_texel(const uint32_t* map, int32_t u, int32_t v) {
+    u = std::clamp(u, 0, 511);
+    v = std::clamp(v, 0, 511);
+    return map[v * 512 + u];
+}
+
+ChannelColor light_colour(const MapCoord& m) {
+    const uint32_t t = map_texel(LightMap, m.u, m.v);
+    return {uint16_t(t & 0xFF), uint16_t((t >> 8) & 0xFF), uint16_t((t >> 16) & 0xFF)};
+}
+
+}  // namespace
+
+uint32_t face_colour(const Vec3& na, const Vec3& nb, const Vec3& nc) {
+    const double sx = (double(na.x) + nb.x + nc.x) / 3.0;
+    const double sy = (double(na.y) + nb.y + nc.y) / 3.0;
+    const int32_t u = int32_t(std::nearbyint(double(MAP_RADIUS) * sx + MAP_RADIUS));
+    const int32_t v = int32_t(std::nearbyint(double(MAP_RADIUS) * sy + MAP_RADIUS));
+    return map_texel(LightMap, u, v) | 0xFF000000u;
+}
+
+namespace {
+
+void plot_nodes(const ScreenPoint* p) {
+    for (int k = 0; k < 3; ++k) {
+        if (!(p[k].y > 0 && p[k].y < RenderHeight && p[k].x > 0 && p[k].x < RenderWidth)) {
+            return;  // the face's remaining vertices are not examined
+        }
+        ColorBuffer[size_t(p[k].y) * RenderWidth + p[k].x] = 0xFFFFFFFFu;
+    }
+}
+
+void draw_segment_outline() {
+    const uint8_t object = FrameSettings.current_object;
+    if (object < 3) {
+        return;
+    }
+    const int s = FrameSettings.segment_vertex_count;
+    int first = 0, last = 0;  // inclusive
+    if (object == 3) {
+        first = FrameSettings.current_segment == 0 ? 0 : 576;
+        last = first + 575;
+    } else if (object == 4) {
+        first = FrameSettings.current_segment == 0 ? 0 : s;
+        last = first + s - 1;
+    } else {
+        first = FrameSettings.current_segment == 0 ? 0 : s;
+        last = FrameSettings.current_segment == 0 ? s - 1 : s + 575;
+    }
+    // Only vertices that exist are read.
+    last = std::min(last, int(Mesh.vertex_count) - 1);
+    if (first > last) {
+        return;
+    }
+    float xmin = TransformedPosition[first].x, xmax = xmin;
+    float ymin = TransformedPosition[first].y, ymax = ymin;
+    for (int i = first + 1; i <= last; ++i) {
+        xmin = std::min(xmin, TransformedPosition[i].x);
+        xmax = std::max(xmax, TransformedPosition[i].x);
+        ymin = std::min(ymin, TransformedPosition[i].y);
+        ymax = std::max(ymax, TransformedPosition[i].y);
+    }
+    const float hx = ViewClampMax.x, hy = ViewClampMax.y;
+    // A box wholly outside the view is not outlined; one partly outside is
+    // clamped on both sides so the outline stays inside the ColorBuffer.
+    if (!(xmax >= 1.0f && ymax >= 1.0f && xmin <= hx && ymin <= hy)) {
+        return;
+    }
+    xmin = std::clamp(xmin, 1.0f, hx);
+    ymin = std::clamp(ymin, 1.0f, hy);
+    xmax = std::clamp(xmax, 1.0f, hx);
+    ymax = std::clamp(ymax, 1.0f, hy);
+    LineTarget = {ColorBuffer, RenderWidth, RenderHeight, LINE_COLOR};
+    draw_box_outline(int32_t(std::nearbyint(xmin)), int32_t(std::nearbyint(ymin)), int32_t(std::nearbyint(xmax)),
+                     int32_t(std::nearbyint(ymax)));
+}
+
+}  // namespace
+
+void draw_faces() {
+    const RasterTarget target = {ColorBuffer, DepthBuffer, ShadowBuffer, RenderWidth, RenderHeight};
+    const uint8_t model = FrameSettings.draw_model;
+    const int vertex_count = Mesh.vertex_count;
+    for (int f = 0; f < Mesh.face_count; ++f) {
+        const Face& face = FaceIndices[f];
+        if (face.a >= vertex_count || face.b >= vertex_count || face.c >= vertex_count) {
+            continue;
+        }
+        const uint16_t index[3] = {face.a, face.b, face.c};
+        ScreenPoint p[3];
+        int16_t z[3];
+        for (int k = 0; k < 3; ++k) {
+            const Vec3& t = TransformedPosition[index[k]];
+            p[k] = {round_screen_coordinate(t.x), round_screen_coordinate(t.y)};
+            z[k] = round_screen_coordinate(t.z);
+        }
+        switch (model) {
+            case MODEL_NODES:
+                plot_nodes(p);
+                break;
+            case MODEL_FLAT: {
+                const uint32_t colour = face_colour(RotatedNormal[face.a], RotatedNormal[face.b], RotatedNormal[face.c]);
+                draw_flat_triangle(p[0], p[1], p[2], z[0], z[1], z[2], colour, target);
+                break;
+            }
+            case MODEL_FLAT_FLOAT_DEPTH: {
+                const uint32_t colour = face_colour(RotatedNormal[face.a], RotatedNormal[face.b], RotatedNormal[face.c]);
+                draw_flat_triangle_float_depth(p[0], p[1], p[2], TransformedPosition[face.a].z,
+                                               TransformedPosition[face.b].z, TransformedPosition[face.c].z, colour,
+                                               target);
+                break;
+            }
+            case MODEL_GOURAUD: {
+                ChannelColor c[3];
+                for (int k = 0; k < 3; ++k) {
+                    c[k] = light_colour(normal_map_coord(RotatedNormal[index[k]]));
+                }
+                draw_gouraud_triangle(p[0], z[0], c[0], p[1], z[1], c[1], p[2], z[2], c[2], target);
+                break;
+            }
+            default:
+                // The remaining techniques are not wired into the face loop yet.
+                break;
+        }
+    }
+    draw_segment_outline();
+}
