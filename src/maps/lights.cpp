@@ -110,10 +110,13 @@ void build_environment_map()
         for (int dx = -HALF_MAP; dx < HALF_MAP; ++dx) {
             uint32_t acc = 0;
             for (const Light& light : Lights) {
-                // A non-finite or huge direction converts to a value far
-                // outside the square, so it is skipped like any distant spot.
-                const long lx = std::lrint(static_cast<float>(dx) - 256.0f * light.direction.x);
-                const long ly = std::lrint(static_cast<float>(dy) - 256.0f * light.direction.y);
+                const float fx = static_cast<float>(dx) - 256.0f * light.direction.x;
+                const float fy = static_cast<float>(dy) - 256.0f * light.direction.y;
+                // A huge or non-finite offset has no defined integer value;
+                // it lies far outside the square either way.
+                if (!(std::fabs(fx) <= 1024.0f) || !(std::fabs(fy) <= 1024.0f)) continue;
+                const long lx = std::lrint(fx);
+                const long ly = std::lrint(fy);
                 if (lx < -HALF_MAP || ly < -HALF_MAP || lx > HALF_MAP || ly > HALF_MAP) continue;
                 const float d = std::sqrt(static_cast<float>(lx * lx + ly * ly));
                 float t = (256.0f - d) * SPOT_GAIN / 256.0f;

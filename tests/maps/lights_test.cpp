@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "maps/random.h"
 
 namespace {
@@ -80,6 +83,18 @@ TEST_F(LightsTest, LightColorKeepsEveryChannelInItsByte)
     Light dark = Lights[0];
     EXPECT_EQ(light_color(dark, -5.0L) & 0xFF000000u, 0u);
     EXPECT_LE(light_color(dark, -5.0L), 0x00FFFFFFu);
+}
+
+TEST_F(LightsTest, NonFiniteDirectionsLightNothing)
+{
+    // Not reachable through the commands, but the builders must stay total.
+    const float inf = std::numeric_limits<float>::infinity();
+    use_light0_colours({std::nanf(""), 0, -1}, {inf, 0, -1}, {0, -3e38f, -1});
+    build_light_map();
+    build_environment_map();
+    EXPECT_EQ(pixel(EnvironmentMap, 0, 0), 0xFF000000u);
+    EXPECT_EQ(pixel(EnvironmentMap, 511, 511), 0xFF000000u);
+    EXPECT_EQ(pixel(LightMap, 256, 256), 0u);
 }
 
 TEST_F(LightsTest, MapsFromInitialLights)
