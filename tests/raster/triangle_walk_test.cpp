@@ -1,0 +1,359 @@
+// The shared triangle walk and span clipper, exercised through every
+// rasterizer built on it.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "raster/raster.h"
+#include "raster_canvas.h"
+
+namespace {
+
+enum class Rasterizer { Flat, FloatDepth, Gouraud, Shadow };
+
+const Rasterizer ALL_RASTERIZERS[] = {Rasterizer::Flat, Rasterizer::FloatDepth, Rasterizer::Gouraud,
+                                      Rasterizer::Shadow};
+
+std::string name_of(Rasterizer r)
+{
+    switch (r) {
+    case Rasterizer::Flat: return "flat";
+    case Rasterizer::FloatDepth: return "float depth";
+    case Rasterizer::Gouraud: return "gouraud";
+    case Rasterizer::Shadow: return "shadow";
+    }
+    return "?";
+}
+
+constexpr uint32_t SHADOW_BACKGROUND = 0xFFC8C8C8u;
+
+uint32_t background_of(Rasterizer r) { return r == Rasterizer::Shadow ? SHADOW_BACKGROUND : 0u; }
+
+Canvas canvas_for(Rasterizer r, int32_t w, int32_t h)
+{
+    return r == Rasterizer::FloatDepth ? Canvas::floating(w, h, background_of(r))
+                                       : Canvas::fixed(w, h, background_of(r));
+}
+
+// Draws one triangle with fixed per-vertex depths and colours.
+void draw(Rasterizer r, Canvas& c, ScreenPoint a, ScreenPoint b, ScreenPoint d, uint32_t colour = 0x00336699u)
+{
+    const RasterTarget t = c.target();
+    switch (r) {
+    case Rasterizer::Flat: draw_flat_triangle(a, b, d, 100, 200, 300, colour, t); break;
+    case Rasterizer::FloatDepth: draw_flat_triangle_float_depth(a, b, d, 1.5f, 2.5f, 3.5f, colour, t); break;
+    case Rasterizer::Gouraud:
+        draw_gouraud_triangle(a, 100, {10, 20, 30}, b, 200, {200, 100, 50}, d, 300, {90, 250, 0}, t);
+        break;
+    case Rasterizer::Shadow: draw_shadow_triangle(a, b, d, 0xFFAFAFAFu, t); break;
+    }
+}
+
+std::vector<uint8_t> coverage(Rasterizer r, Canvas& c)
+{
+    std::vector<uint8_t> covered(size_t(c.width) * c.height);
+    for (int32_t y = 0; y < c.height; ++y)
+        for (int32_t x = 0; x < c.width; ++x) covered[size_t(y) * c.width + x] = c.pixel(x, y) != background_of(r);
+    return covered;
+}
+
+std::vector<int32_t> rows_drawn(Rasterizer r, Canvas& c)
+{
+    const std::vector<uint8_t> covered = coverage(r, c);
+    std::vector<int32_t> rows;
+    for (int32_t y = 0; y < c.height; ++y) {
+        for (int32_t x = 0; x < c.width; ++x) {
+            if (covered[size_t(y) * c.width + x]) {
+                rows.push_back(y);
+                break;
+            }
+        }
+    }
+    return rows;
+}
+
+std::vector<int32_t> range(int32_t first, int32_t last)
+{
+    std::vector<int32_t> v;
+    for (int32_t i = first; i <= last; ++i) v.push_back(i);
+    return v;
+}
+
+TEST(TriangleWalk, DrawsRowsFromTopVertexToJustAboveBottomVertex)
+{
+    for (Rasterizer r : ALL_RASTERIZERS) {
+        SCOPED_TRACE(name_of(r));
+        // Pointed top: on row 10 both edges start at the top vertex, so that
+        // row's span has zero width.
+        Canvas pointed = canvas_for(r, 80, 40);
+        draw(r, pointed, {20, 10}, {60, 20}, {0, 30});
+        EXPECT_EQ(rows_drawn(r, pointed), range(11, 29));
+        Canvas flat_top = canvas_for(r, 80, 40);
+        draw(r, flat_top, {10, 10}, {60, 10}, {30, 30});
+        EXPECT_EQ(rows_drawn(r, flat_top), range(10, 29));
+        // A flat-top triangle two rows high draws only its top row, 10..59.
+        Canvas sliver = canvas_for(r, 80, 40);
+        draw(r, sliver, {10, 10}, {60, 10}, {35, 12});
+        ASSERT_EQ(rows_drawn(r, sliver), range(10, 11));
+        for (int32_t x = 0; x < 80; ++x) EXPECT_EQ(sliver.pixel(x, 10) != background_of(r), x >= 10 && x < 60) << x;
+    }
+}
+
+TEST(TriangleWalk, DegenerateAndOutsideTrianglesDrawNothing)
+{
+    constexpr int32_t W = 64, H = 48;
+    struct Case {
+        const char* what;
+        ScreenPoint a, b, c;
+    } const cases[] = {
+        {"all left", {-1, 5}, {-10, 40}, {-3, 30}},
+        {"all above", {5, -1}, {40, -10}, {60, -3}},
+        {"one row", {5, 20}, {30, 20}, {60, 20}},
+        {"one column", {20, 5}, {20, 30}, {20, 45}},
+        {"all right", {W, 5}, {W + 10, 30}, {W + 3, 40}},
+        {"all below", {5, H}, {30, H + 5}, {10, H + 10}},
+        {"one point", {7, 7}, {7, 7}, {7, 7}},
+        {"all at the 16-bit minimum", {-32768, -32768}, {-32768, -32768}, {-32768, -32768}},
+        {"far right and below", {32767, 32767}, {32000, 32767}, {32767, 100}},
+    };
+    for (Rasterizer r : ALL_RASTERIZERS) {
+        for (const Case& k : cases) {
+            SCOPED_TRACE(name_of(r));
+            SCOPED_TRACE(k.what);
+            Canvas c = canvas_for(r, W, H);
+            const Canvas before = c;
+            draw(r, c, k.a, k.b, k.c);
+            EXPECT_EQ(c.color, before.color);
+            EXPECT_EQ(c.depth, before.depth);
+            EXPECT_EQ(c.shadow, before.shadow);
+        }
+    }
+}
+
+TEST(TriangleWalk, SpanBeyondBothBordersFillsExactlyTheRow)
+{
+    constexpr int32_t W = 37, H = 30;
+    for (Rasterizer r : ALL_RASTERIZERS) {
+        SCOPED_TRACE(name_of(r));
+        Canvas c = canvas_for(r, W, H);
+        // Row 10 runs from x = -5 to x = W + 5.
+        draw(r, c, {-5, 10}, {W + 5, 10}, {W / 2, 40});
+        for (int32_t x = 0; x < W; ++x) EXPECT_NE(c.pixel(x, 10), background_of(r)) << x;
+        for (int32_t x = 0; x < W; ++x) EXPECT_EQ(c.pixel(x, 9), background_of(r)) << x;
+        EXPECT_TRUE(c.guards_intact());
+    }
+}
+
+// Pairs of triangles sharing an edge: no pixel may be drawn by both, and on
+// every row that both reach their pixels must touch, leaving no gap.
+TEST(TriangleWalk, TrianglesSharingAnEdgeCoverTheirUnionOnce)
+{
+    constexpr int32_t W = 64, H = 64;
+    struct Pair {
+        const char* what;
+        ScreenPoint a[3], b[3];
+    } const pairs[] = {
+        {"horizontal edge (flat bottom over flat top)", {{30, 5}, {55, 25}, {5, 25}}, {{5, 25}, {55, 25}, {35, 50}}},
+        {"vertical edge", {{30, 5}, {30, 45}, {5, 25}}, {{30, 45}, {58, 20}, {30, 5}}},
+        {"steep edge", {{10, 2}, {40, 58}, {22, 2}}, {{28, 58}, {40, 58}, {10, 2}}},
+        {"shallow edge", {{2, 10}, {60, 22}, {8, 30}}, {{50, 4}, {60, 22}, {2, 10}}},
+        {"steep edge across the left border", {{-10, 2}, {20, 58}, {2, 2}}, {{8, 58}, {20, 58}, {-10, 2}}},
+        {"shallow edge across the right border", {{30, 10}, {90, 40}, {20, 50}}, {{90, 40}, {30, 10}, {70, 3}}},
+    };
+    for (Rasterizer r : ALL_RASTERIZERS) {
+        for (const Pair& p : pairs) {
+            SCOPED_TRACE(name_of(r));
+            SCOPED_TRACE(p.what);
+            Canvas first = canvas_for(r, W, H);
+            Canvas second = canvas_for(r, W, H);
+            draw(r, first, p.a[0], p.a[1], p.a[2]);
+            draw(r, second, p.b[0], p.b[1], p.b[2]);
+            const std::vector<uint8_t> in_first = coverage(r, first);
+            const std::vector<uint8_t> in_second = coverage(r, second);
+            int32_t top = H, bottom = -1;
+            for (int32_t y = 0; y < H; ++y) {
+                int32_t lo = W, hi = -1, count = 0;
+                bool first_here = false, second_here = false;
+                for (int32_t x = 0; x < W; ++x) {
+                    const size_t i = size_t(y) * W + x;
+                    ASSERT_FALSE(in_first[i] && in_second[i]) << "pixel (" << x << ", " << y << ") drawn twice";
+                    if (!in_first[i] && !in_second[i]) continue;
+                    first_here |= in_first[i] != 0;
+                    second_here |= in_second[i] != 0;
+                    lo = std::min(lo, x);
+                    hi = std::max(hi, x);
+                    ++count;
+                }
+                if (first_here && second_here) {
+                    EXPECT_EQ(count, hi - lo + 1) << "gap on row " << y;
+                }
+                if (count > 0) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                    EXPECT_EQ(y, bottom) << "empty row inside the union";
+                }
+            }
+            EXPECT_LT(top, bottom);
+        }
+    }
+}
+
+// A triangle cut by the left border must show there what its interpolation
+// has there: drawn shifted right into a wider view, nothing is cut, and
+// column D of that picture must match column 0 of the cut one.
+TEST(TriangleWalk, LeftClipGivesTheWalkedAttributes)
+{
+    constexpr int32_t W = 48, H = 60, D = 40;
+    const ScreenPoint cut[3] = {{-30, 3}, {40, 21}, {-13, 55}};
+    auto shifted = [&](int i) { return ScreenPoint{int16_t(cut[i].x + D), cut[i].y}; };
+
+    for (Rasterizer r : {Rasterizer::Flat, Rasterizer::Gouraud}) {
+        SCOPED_TRACE(name_of(r));
+        Canvas clipped = canvas_for(r, W, H);
+        Canvas whole = canvas_for(r, W + D, H);
+        draw(r, clipped, cut[0], cut[1], cut[2]);
+        draw(r, whole, shifted(0), shifted(1), shifted(2));
+        int32_t rows_cut = 0;
+        for (int32_t y = 0; y < H; ++y) {
+            for (int32_t x = 0; x < W; ++x) {
+                ASSERT_EQ(clipped.depth_at(x, y), whole.depth_at(x + D, y)) << x << ", " << y;
+                // Flat colour is uniform; a Gouraud channel is rounded down to a
+                // whole value at the border, so only the border column must agree.
+                if (r == Rasterizer::Flat || x == 0) {
+                    ASSERT_EQ(clipped.pixel(x, y), whole.pixel(x + D, y)) << x << ", " << y;
+                }
+            }
+            rows_cut += whole.pixel(D - 1, y) != background_of(r);
+        }
+        EXPECT_GT(rows_cut, 30);
+    }
+}
+
+// Shadow spans are stepped with 16 fraction bits, the others with 8. The edge
+// from (0, 0) to (100, 300) is at 99.33 on row 298: 8 bits (slope 85/256)
+// put it at 98.94, 16 bits (21845/65536) at 99.33.
+TEST(TriangleWalk, ShadowEdgesCarrySixteenFractionBits)
+{
+    constexpr int32_t W = 160, H = 300;
+    Canvas flat = canvas_for(Rasterizer::Flat, W, H);
+    Canvas shadow = canvas_for(Rasterizer::Shadow, W, H);
+    draw(Rasterizer::Flat, flat, {0, 0}, {150, 0}, {100, 300});
+    draw(Rasterizer::Shadow, shadow, {0, 0}, {150, 0}, {100, 300});
+    std::vector<int32_t> flat_row, shadow_row;
+    for (int32_t x = 0; x < W; ++x) {
+        if (flat.pixel(x, 298) != background_of(Rasterizer::Flat)) flat_row.push_back(x);
+        if (shadow.pixel(x, 298) != background_of(Rasterizer::Shadow)) shadow_row.push_back(x);
+    }
+    EXPECT_EQ(flat_row, range(98, 100));
+    EXPECT_EQ(shadow_row, range(99, 99));
+}
+
+TEST(TriangleWalk, NearerPixelWinsAndEqualDepthKeepsTheFirst)
+{
+    constexpr int32_t W = 40, H = 40;
+    const ScreenPoint a[3] = {{2, 2}, {38, 6}, {10, 36}};
+    const ScreenPoint b[3] = {{36, 1}, {30, 38}, {1, 20}};
+    auto draw_a = [&](Rasterizer r, Canvas& c) {
+        const RasterTarget t = c.target();
+        if (r == Rasterizer::Flat) draw_flat_triangle(a[0], a[1], a[2], 0, 100, 40, 0x111111u, t);
+        if (r == Rasterizer::FloatDepth) draw_flat_triangle_float_depth(a[0], a[1], a[2], 0.f, 100.f, 40.f, 0x111111u, t);
+        if (r == Rasterizer::Gouraud)
+            draw_gouraud_triangle(a[0], 0, {1, 1, 1}, a[1], 100, {1, 1, 1}, a[2], 40, {1, 1, 1}, t);
+    };
+    auto draw_b = [&](Rasterizer r, Canvas& c) {
+        const RasterTarget t = c.target();
+        if (r == Rasterizer::Flat) draw_flat_triangle(b[0], b[1], b[2], 50, 50, 50, 0x222222u, t);
+        if (r == Rasterizer::FloatDepth) draw_flat_triangle_float_depth(b[0], b[1], b[2], 50.f, 50.f, 50.f, 0x222222u, t);
+        if (r == Rasterizer::Gouraud)
+            draw_gouraud_triangle(b[0], 50, {2, 2, 2}, b[1], 50, {2, 2, 2}, b[2], 50, {2, 2, 2}, t);
+    };
+    for (Rasterizer r : {Rasterizer::Flat, Rasterizer::FloatDepth, Rasterizer::Gouraud}) {
+        SCOPED_TRACE(name_of(r));
+        Canvas only_a = canvas_for(r, W, H), only_b = canvas_for(r, W, H);
+        Canvas a_then_b = canvas_for(r, W, H), b_then_a = canvas_for(r, W, H);
+        draw_a(r, only_a);
+        draw_b(r, only_b);
+        draw_a(r, a_then_b);
+        draw_b(r, a_then_b);
+        draw_b(r, b_then_a);
+        draw_a(r, b_then_a);
+        int32_t equal_depths = 0, both = 0;
+        for (int32_t y = 0; y < H; ++y) {
+            for (int32_t x = 0; x < W; ++x) {
+                const bool in_a = only_a.pixel(x, y) != 0, in_b = only_b.pixel(x, y) != 0;
+                if (!in_a || !in_b) continue;
+                ++both;
+                const bool fixed = r != Rasterizer::FloatDepth;
+                const bool a_nearer = fixed ? only_a.depth_at(x, y) < only_b.depth_at(x, y)
+                                            : only_a.float_depth_at(x, y) < only_b.float_depth_at(x, y);
+                const bool same = fixed ? only_a.depth_at(x, y) == only_b.depth_at(x, y)
+                                        : only_a.float_depth_at(x, y) == only_b.float_depth_at(x, y);
+                equal_depths += same;
+                const uint32_t expect_ab = same ? only_a.pixel(x, y) : a_nearer ? only_a.pixel(x, y) : only_b.pixel(x, y);
+                const uint32_t expect_ba = same ? only_b.pixel(x, y) : expect_ab;
+                ASSERT_EQ(a_then_b.pixel(x, y), expect_ab) << x << ", " << y;
+                ASSERT_EQ(b_then_a.pixel(x, y), expect_ba) << x << ", " << y;
+            }
+        }
+        EXPECT_GT(both, 200);
+        // Drawing the same triangle again at the same depths changes nothing.
+        Canvas twice = only_a;
+        draw_a(r, twice);
+        EXPECT_EQ(twice.color, only_a.color);
+        EXPECT_EQ(twice.depth, only_a.depth);
+    }
+}
+
+// Coordinates at the ends of the 16-bit range: their differences need 17
+// bits, and a walk forming them in 16 bits would wrap.
+TEST(TriangleWalk, ExtremeCoordinatesStayInsideTheBuffers)
+{
+    constexpr int32_t W = 53, H = 41;
+    for (Rasterizer r : ALL_RASTERIZERS) {
+        SCOPED_TRACE(name_of(r));
+        // The view lies in the middle of this triangle, which covers it whole
+        // (the shadow triangle never draws row 0).
+        Canvas huge = canvas_for(r, W, H);
+        draw(r, huge, {-32768, -32768}, {32767, -32768}, {0, 32767});
+        const std::vector<uint8_t> covered = coverage(r, huge);
+        for (size_t i = r == Rasterizer::Shadow ? W : 0; i < covered.size(); ++i) ASSERT_TRUE(covered[i]) << i;
+        EXPECT_TRUE(huge.guards_intact());
+
+        std::mt19937 rng(1234);
+        std::uniform_int_distribution<int> pick(0, 5);
+        std::uniform_int_distribution<int> near(-80, 130);
+        std::uniform_int_distribution<int> any(-32768, 32767);
+        auto coordinate = [&]() -> int16_t {
+            switch (pick(rng)) {
+            case 0: return -32768;
+            case 1: return 32767;
+            case 2: return int16_t(any(rng));
+            default: return int16_t(near(rng));
+            }
+        };
+        Canvas c = canvas_for(r, W, H);
+        for (int i = 0; i < 3000; ++i) {
+            const ScreenPoint p[3] = {{coordinate(), coordinate()}, {coordinate(), coordinate()},
+                                      {coordinate(), coordinate()}};
+            const RasterTarget t = c.target();
+            const int16_t z = int16_t(i % 2 ? -32768 : 32767);
+            switch (r) {
+            case Rasterizer::Flat: draw_flat_triangle(p[0], p[1], p[2], z, int16_t(-z - 1), 0, 0x123456u, t); break;
+            case Rasterizer::FloatDepth:
+                draw_flat_triangle_float_depth(p[0], p[1], p[2], -1e30f, 1e30f, 0.f, 0x123456u, t);
+                break;
+            case Rasterizer::Gouraud:
+                draw_gouraud_triangle(p[0], z, {0, 255, 0}, p[1], int16_t(-z - 1), {255, 0, 255}, p[2], 0,
+                                      {65535, 65535, 65535}, t);
+                break;
+            case Rasterizer::Shadow: draw_shadow_triangle(p[0], p[1], p[2], 0x01010101u, t); break;
+            }
+            ASSERT_TRUE(c.guards_intact()) << "triangle " << i;
+        }
+    }
+}
+
+}  // namespace
