@@ -15,6 +15,7 @@ run: build
 
 test: build
 	ctest --preset release -j $(JOBS)
+	bash scripts/fuzz-smoke
 
 test-asan: setup
 	cmake --preset asan >/dev/null
