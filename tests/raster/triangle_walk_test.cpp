@@ -307,6 +307,30 @@ TEST(TriangleWalk, NearerPixelWinsAndEqualDepthKeepsTheFirst)
     }
 }
 
+// Depths -32768 and 32767 at the two ends of one row and of one edge: their
+// differences need 17 bits.
+TEST(TriangleWalk, FullDepthRangeAlongASpanAndAnEdge)
+{
+    constexpr int32_t W = 53, H = 40;
+    Canvas flat_row = Canvas::fixed(W, H), gouraud_row = Canvas::fixed(W, H);
+    draw_flat_triangle({0, 1}, {W, 1}, {0, 2}, -32768, 32767, -32768, 0u, flat_row.target());
+    draw_gouraud_triangle({0, 1}, -32768, {0, 0, 0}, {W, 1}, 32767, {0, 0, 0}, {0, 2}, -32768, {0, 0, 0},
+                          gouraud_row.target());
+    const int32_t dx = 65535 * 256 / W;
+    for (Canvas* c : {&flat_row, &gouraud_row}) {
+        for (int32_t x = 0; x < W; ++x) ASSERT_EQ(c->depth_at(x, 1), -32768 * 256 + x * dx) << x;
+    }
+    // Column 0 lies on the edge from (0, 0) to (0, H).
+    Canvas flat_column = Canvas::fixed(W, H), gouraud_column = Canvas::fixed(W, H);
+    draw_flat_triangle({0, 0}, {W, 0}, {0, H}, -32768, -32768, 32767, 0u, flat_column.target());
+    draw_gouraud_triangle({0, 0}, -32768, {0, 0, 0}, {W, 0}, -32768, {0, 0, 0}, {0, H}, 32767, {0, 0, 0},
+                          gouraud_column.target());
+    const int32_t dy = 65535 * 256 / H;
+    for (Canvas* c : {&flat_column, &gouraud_column}) {
+        for (int32_t y = 0; y < H; ++y) ASSERT_EQ(c->depth_at(0, y), -32768 * 256 + y * dy) << y;
+    }
+}
+
 // Coordinates at the ends of the 16-bit range: their differences need 17
 // bits, and a walk forming them in 16 bits would wrap.
 TEST(TriangleWalk, ExtremeCoordinatesStayInsideTheBuffers)
@@ -321,6 +345,17 @@ TEST(TriangleWalk, ExtremeCoordinatesStayInsideTheBuffers)
         const std::vector<uint8_t> covered = coverage(r, huge);
         for (size_t i = r == Rasterizer::Shadow ? W : 0; i < covered.size(); ++i) ASSERT_TRUE(covered[i]) << i;
         EXPECT_TRUE(huge.guards_intact());
+
+        // The long edge runs from (32767, -10) to (-32768, 60) and leaves the
+        // view between rows 24 and 26; a 16-bit difference of its x (+1
+        // instead of -65535) would keep it at the far right.
+        Canvas diagonal = canvas_for(r, W, H);
+        draw(r, diagonal, {32767, -10}, {-32768, -10}, {-32768, 60});
+        for (int32_t x = 0; x < W; ++x) {
+            EXPECT_NE(diagonal.pixel(x, 1), background_of(r)) << x;
+            EXPECT_EQ(diagonal.pixel(x, H - 1), background_of(r)) << x;
+        }
+        EXPECT_TRUE(diagonal.guards_intact());
 
         std::mt19937 rng(1234);
         std::uniform_int_distribution<int> pick(0, 5);

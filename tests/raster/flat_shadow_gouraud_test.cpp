@@ -1,0 +1,136 @@
+// What each of the flat, float-depth, shadow and Gouraud triangles adds to the
+// shared walk.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "raster/raster.h"
+#include "raster_canvas.h"
+
+namespace {
+
+uint32_t bgra(uint32_t b, uint32_t g, uint32_t r, uint32_t a) { return a << 24 | r << 16 | g << 8 | b; }
+
+TEST(FlatTriangle, ForcesAlphaAndCutsAtTheRightBorder)
+{
+    constexpr int32_t W = 30, H = 20;
+    Canvas c = Canvas::fixed(W, H);
+    draw_flat_triangle({10, 2}, {50, 2}, {10, 18}, 5, 5, 5, 0x00ABCDEFu, c.target());
+    for (int32_t x = 10; x < W; ++x) EXPECT_EQ(c.pixel(x, 2), 0xFFABCDEFu) << x;
+    EXPECT_EQ(c.depth_at(W - 1, 2), 5 * 256);
+    // Row 3 must not have received what row 2 would have drawn past its end.
+    EXPECT_EQ(c.pixel(0, 3), 0u);
+    EXPECT_TRUE(c.guards_intact());
+}
+
+TEST(FloatDepthTriangle, ConstantDepthBeforeTheClearedBufferIsDrawnEntirely)
+{
+    constexpr int32_t W = 48, H = 40;
+    const ScreenPoint p[3] = {{3, 2}, {45, 15}, {12, 37}};
+    Canvas fixed = Canvas::fixed(W, H);
+    Canvas floating = Canvas::floating(W, H);
+    draw_flat_triangle(p[0], p[1], p[2], 0, 0, 0, 0x00102030u, fixed.target());
+    draw_flat_triangle_float_depth(p[0], p[1], p[2], 0.5f, 0.5f, 0.5f, 0x00102030u, floating.target());
+    int32_t drawn = 0;
+    for (int32_t y = 0; y < H; ++y) {
+        for (int32_t x = 0; x < W; ++x) {
+            ASSERT_EQ(floating.pixel(x, y), fixed.pixel(x, y)) << x << ", " << y;
+            if (floating.pixel(x, y) == 0) continue;
+            ++drawn;
+            EXPECT_EQ(floating.float_depth_at(x, y), 0.5f);
+        }
+    }
+    EXPECT_GT(drawn, 500);
+}
+
+// Every byte of the colour, alpha included, is subtracted from the pixel's
+// corresponding byte, stopping at 0.
+TEST(ShadowTriangle, DarkensEachPixelOnceAndLeavesRowZeroAndDepthAlone)
+{
+    constexpr int32_t W = 32, H = 24;
+    const uint32_t lit = bgra(200, 100, 50, 255);
+    struct Case {
+        uint32_t colour, shaded;
+    } const cases[] = {
+        {0xAFAFAFAFu, bgra(25, 0, 0, 80)},
+        {0xFFAFAFAFu, bgra(25, 0, 0, 0)},
+        {0x00010203u, bgra(197, 98, 49, 255)},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.colour);
+        Canvas c = Canvas::fixed(W, H, lit);
+        const Canvas before = c;
+        const RasterTarget t = c.target();
+        // Two overlapping triangles, both reaching above row 0.
+        draw_shadow_triangle({-4, -6}, {30, -6}, {8, 20}, k.colour, t);
+        draw_shadow_triangle({2, -3}, {28, 22}, {26, -1}, k.colour, t);
+        int32_t darkened = 0;
+        for (int32_t y = 0; y < H; ++y) {
+            for (int32_t x = 0; x < W; ++x) {
+                const uint32_t p = c.pixel(x, y);
+                ASSERT_TRUE(p == lit || p == k.shaded) << x << ", " << y << ": " << std::hex << p;
+                EXPECT_EQ(c.mark(x, y), p == lit ? 0 : 1) << x << ", " << y;
+                if (y == 0) {
+                    EXPECT_EQ(p, lit) << x;
+                }
+                darkened += p != lit;
+            }
+        }
+        EXPECT_GT(darkened, 200);
+        EXPECT_EQ(c.depth, before.depth);
+        EXPECT_TRUE(c.guards_intact());
+    }
+}
+
+TEST(GouraudTriangle, FallingRedOverTwoHundredFiftyFivePixels)
+{
+    constexpr int32_t W = 300, H = 8;
+    Canvas c = Canvas::fixed(W, H);
+    // A one-row triangle: row 3 runs from the red end at x = 10 to the black
+    // end at x = 265.
+    draw_gouraud_triangle({10, 3}, 0, {9, 7, 255}, {265, 3}, 0, {9, 7, 0}, {10, 4}, 0, {9, 7, 255}, c.target());
+    for (int32_t i = 0; i < 255; ++i) EXPECT_EQ(c.pixel(10 + i, 3), bgra(9, 7, 255 - i, 255)) << i;
+    EXPECT_EQ(c.pixel(265, 3), 0u);
+    EXPECT_EQ(c.pixel(9, 3), 0u);
+}
+
+TEST(GouraudTriangle, UniformVertexColoursFillUniformly)
+{
+    constexpr int32_t W = 40, H = 40;
+    Canvas c = Canvas::fixed(W, H);
+    draw_gouraud_triangle({-7, 3}, 10, {12, 34, 56}, {39, 17}, -200, {12, 34, 56}, {5, 39}, 300, {12, 34, 56},
+                          c.target());
+    int32_t drawn = 0;
+    for (uint32_t p : c.color) {
+        if (p == 0 || p == Canvas::COLOR_GUARD) continue;
+        ASSERT_EQ(p, bgra(12, 34, 56, 255));
+        ++drawn;
+    }
+    EXPECT_GT(drawn, 400);
+}
+
+// A channel falling from 1 to 0 over three pixels from x = -1 steps by -85;
+// the left clip rounds its start down to 0, so the next pixel would be -85,
+// -1 after the shift. It shows 0 and leaves the other bytes alone.
+TEST(GouraudTriangle, ChannelBelowZeroAfterTheLeftClipShowsBlack)
+{
+    constexpr int32_t W = 8, H = 6;
+    Canvas c = Canvas::fixed(W, H);
+    draw_gouraud_triangle({-1, 3}, 0, {9, 7, 1}, {2, 3}, 0, {9, 7, 0}, {-1, 4}, 0, {9, 7, 1}, c.target());
+    EXPECT_EQ(c.pixel(0, 3), bgra(9, 7, 0, 255));
+    EXPECT_EQ(c.pixel(1, 3), bgra(9, 7, 0, 255));
+    EXPECT_EQ(c.pixel(2, 3), 0u);
+}
+
+TEST(GouraudTriangle, BorderColourIsTheInterpolationRoundedDown)
+{
+    constexpr int32_t W = 16, H = 6;
+    Canvas c = Canvas::fixed(W, H);
+    // Red runs 0 -> 255 over x = -10 .. 7: slope 255 * 256 / 17 = 3840 per
+    // pixel, so ten pixels in it is 38400 / 256 = 150.
+    draw_gouraud_triangle({-10, 2}, 0, {0, 0, 0}, {7, 2}, 0, {0, 0, 255}, {-10, 3}, 0, {0, 0, 0}, c.target());
+    EXPECT_EQ(c.pixel(0, 2), bgra(0, 0, 150, 255));
+    EXPECT_EQ(c.pixel(1, 2), bgra(0, 0, 165, 255));
+}
+
+}  // namespace
