@@ -254,54 +254,55 @@ TEST(TriangleWalk, ShadowEdgesCarrySixteenFractionBits)
 TEST(TriangleWalk, NearerPixelWinsAndEqualDepthKeepsTheFirst)
 {
     constexpr int32_t W = 40, H = 40;
+    // A's depth rises from 50 at its left edge to 100 at its right corner and
+    // crosses B's constant 75 inside their overlap.
     const ScreenPoint a[3] = {{2, 2}, {38, 6}, {10, 36}};
     const ScreenPoint b[3] = {{36, 1}, {30, 38}, {1, 20}};
-    auto draw_a = [&](Rasterizer r, Canvas& c) {
+    auto draw_a = [&](Rasterizer r, Canvas& c, uint16_t shade) {
         const RasterTarget t = c.target();
-        if (r == Rasterizer::Flat) draw_flat_triangle(a[0], a[1], a[2], 0, 100, 40, 0x111111u, t);
-        if (r == Rasterizer::FloatDepth) draw_flat_triangle_float_depth(a[0], a[1], a[2], 0.f, 100.f, 40.f, 0x111111u, t);
-        if (r == Rasterizer::Gouraud)
-            draw_gouraud_triangle(a[0], 0, {1, 1, 1}, a[1], 100, {1, 1, 1}, a[2], 40, {1, 1, 1}, t);
+        const ChannelColor k{shade, shade, shade};
+        if (r == Rasterizer::Flat) draw_flat_triangle(a[0], a[1], a[2], 50, 100, 50, shade, t);
+        if (r == Rasterizer::FloatDepth) draw_flat_triangle_float_depth(a[0], a[1], a[2], 50.f, 100.f, 50.f, shade, t);
+        if (r == Rasterizer::Gouraud) draw_gouraud_triangle(a[0], 50, k, a[1], 100, k, a[2], 50, k, t);
     };
     auto draw_b = [&](Rasterizer r, Canvas& c) {
         const RasterTarget t = c.target();
-        if (r == Rasterizer::Flat) draw_flat_triangle(b[0], b[1], b[2], 50, 50, 50, 0x222222u, t);
-        if (r == Rasterizer::FloatDepth) draw_flat_triangle_float_depth(b[0], b[1], b[2], 50.f, 50.f, 50.f, 0x222222u, t);
+        if (r == Rasterizer::Flat) draw_flat_triangle(b[0], b[1], b[2], 75, 75, 75, 0x222222u, t);
+        if (r == Rasterizer::FloatDepth) draw_flat_triangle_float_depth(b[0], b[1], b[2], 75.f, 75.f, 75.f, 0x222222u, t);
         if (r == Rasterizer::Gouraud)
-            draw_gouraud_triangle(b[0], 50, {2, 2, 2}, b[1], 50, {2, 2, 2}, b[2], 50, {2, 2, 2}, t);
+            draw_gouraud_triangle(b[0], 75, {0x22, 0x22, 0x22}, b[1], 75, {0x22, 0x22, 0x22}, b[2], 75,
+                                  {0x22, 0x22, 0x22}, t);
     };
     for (Rasterizer r : {Rasterizer::Flat, Rasterizer::FloatDepth, Rasterizer::Gouraud}) {
         SCOPED_TRACE(name_of(r));
         Canvas only_a = canvas_for(r, W, H), only_b = canvas_for(r, W, H);
         Canvas a_then_b = canvas_for(r, W, H), b_then_a = canvas_for(r, W, H);
-        draw_a(r, only_a);
+        draw_a(r, only_a, 0x11);
         draw_b(r, only_b);
-        draw_a(r, a_then_b);
+        draw_a(r, a_then_b, 0x11);
         draw_b(r, a_then_b);
         draw_b(r, b_then_a);
-        draw_a(r, b_then_a);
-        int32_t equal_depths = 0, both = 0;
+        draw_a(r, b_then_a, 0x11);
+        int32_t a_wins = 0, b_wins = 0;
         for (int32_t y = 0; y < H; ++y) {
             for (int32_t x = 0; x < W; ++x) {
-                const bool in_a = only_a.pixel(x, y) != 0, in_b = only_b.pixel(x, y) != 0;
-                if (!in_a || !in_b) continue;
-                ++both;
-                const bool fixed = r != Rasterizer::FloatDepth;
-                const bool a_nearer = fixed ? only_a.depth_at(x, y) < only_b.depth_at(x, y)
-                                            : only_a.float_depth_at(x, y) < only_b.float_depth_at(x, y);
-                const bool same = fixed ? only_a.depth_at(x, y) == only_b.depth_at(x, y)
-                                        : only_a.float_depth_at(x, y) == only_b.float_depth_at(x, y);
-                equal_depths += same;
-                const uint32_t expect_ab = same ? only_a.pixel(x, y) : a_nearer ? only_a.pixel(x, y) : only_b.pixel(x, y);
-                const uint32_t expect_ba = same ? only_b.pixel(x, y) : expect_ab;
-                ASSERT_EQ(a_then_b.pixel(x, y), expect_ab) << x << ", " << y;
-                ASSERT_EQ(b_then_a.pixel(x, y), expect_ba) << x << ", " << y;
+                if (only_a.pixel(x, y) == 0 || only_b.pixel(x, y) == 0) continue;
+                const bool a_nearer = r == Rasterizer::FloatDepth
+                                          ? only_a.float_depth_at(x, y) < only_b.float_depth_at(x, y)
+                                          : only_a.depth_at(x, y) < only_b.depth_at(x, y);
+                const uint32_t nearer = a_nearer ? only_a.pixel(x, y) : only_b.pixel(x, y);
+                a_wins += a_nearer;
+                b_wins += !a_nearer;
+                ASSERT_EQ(a_then_b.pixel(x, y), nearer) << x << ", " << y;
+                ASSERT_EQ(b_then_a.pixel(x, y), nearer) << x << ", " << y;
             }
         }
-        EXPECT_GT(both, 200);
-        // Drawing the same triangle again at the same depths changes nothing.
+        EXPECT_GT(a_wins, 50);
+        EXPECT_GT(b_wins, 50);
+        // The same triangle again at the same depths, in another colour,
+        // changes nothing.
         Canvas twice = only_a;
-        draw_a(r, twice);
+        draw_a(r, twice, 0x33);
         EXPECT_EQ(twice.color, only_a.color);
         EXPECT_EQ(twice.depth, only_a.depth);
     }
