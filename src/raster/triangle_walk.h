@@ -37,6 +37,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstdint>
 
 #include "raster/raster.h"
@@ -146,6 +147,7 @@ inline void draw_row(const RasterTarget& t, const typename T::Constants& k, int3
     const int32_t right = a_left ? xb : xa;
     if (left >= t.width || right <= 0) return;
     const SpanExtent extent{left, right, std::max(left, 0), std::min(right, t.width)};
+    assert(0 <= extent.begin && extent.begin < extent.end && extent.end <= t.width);
     const typename T::SpanEnd end_a = T::span_end(a.values);
     const typename T::SpanEnd end_b = T::span_end(b.values);
     T::fill_span(t, k, y, extent, a_left ? end_a : end_b, a_left ? end_b : end_a);
