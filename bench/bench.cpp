@@ -1,7 +1,5 @@
 // tessaline-bench: renders frames headlessly per draw model and prints how
 // long render_frame takes, so techniques can be compared on one machine.
-#include <png.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -21,6 +19,7 @@
 #include "pipeline/view.h"
 #include "shell/platform/headless/headless.h"
 #include "shell/shell.h"
+#include "png_image.h"
 
 namespace {
 
@@ -162,35 +161,6 @@ bool load_object(const std::string& name) {
     return parse_object_file();
 }
 
-bool write_png(const std::string& path, const uint32_t* pixels, int width, int height) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(f);
-        return false;
-    }
-    png_init_io(png, f);
-    png_set_IHDR(png, info, uint32_t(width), uint32_t(height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    std::vector<uint8_t> row(size_t(width) * 3);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const uint32_t p = pixels[size_t(y) * width + x];  // bytes blue, green, red, fourth
-            row[size_t(x) * 3 + 0] = uint8_t(p >> 16);
-            row[size_t(x) * 3 + 1] = uint8_t(p >> 8);
-            row[size_t(x) * 3 + 2] = uint8_t(p);
-        }
-        png_write_row(png, row.data());
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(f) == 0;
-}
-
 std::string png_name(const std::string& base, int model, bool several) {
     if (!several) return base;
     const size_t dot = base.rfind('.');
@@ -271,7 +241,7 @@ int main(int argc, char** argv) {
         }
         if (!o.png.empty()) {
             const std::string path = png_name(o.png, model, o.models.size() > 1);
-            if (!write_png(path, ColorBuffer, RenderWidth, RenderHeight)) {
+            if (!write_png_image(path, ColorBuffer, RenderWidth, RenderHeight, false)) {
                 std::fprintf(stderr, "tessaline-bench: cannot write %s\n", path.c_str());
                 status = 1;
             }

@@ -15,7 +15,7 @@
 #include "pipeline/view.h"
 #include "shell/platform/headless/headless.h"
 #include "shell/shell.h"
-#include "support/png_io.h"
+#include "png_image.h"
 
 namespace {
 
@@ -288,12 +288,12 @@ TEST_F(FrameTest, GoldenFramesOfTheHeart) {
         render_frame();
         const std::string path = std::string(TESSALINE_TESTDATA_DIR) + "/golden/" + c.file;
         if (regenerate) {
-            ASSERT_TRUE(write_rgba_png(path, ColorBuffer, RenderWidth, RenderHeight)) << path;
+            ASSERT_TRUE(write_png_image(path, ColorBuffer, RenderWidth, RenderHeight, true)) << path;
             continue;
         }
         std::vector<uint32_t> golden;
         int w = 0, h = 0;
-        ASSERT_TRUE(read_rgba_png(path, golden, &w, &h)) << path;
+        ASSERT_TRUE(read_png_image(path, golden, &w, &h)) << path;
         ASSERT_EQ(w, RenderWidth);
         ASSERT_EQ(h, RenderHeight);
         size_t differing = 0;

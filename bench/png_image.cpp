@@ -1,10 +1,10 @@
-#include "support/png_io.h"
+#include "png_image.h"
 
 #include <png.h>
 
 #include <cstdio>
 
-bool write_rgba_png(const std::string& path, const uint32_t* pixels, int width, int height) {
+bool write_png_image(const std::string& path, const uint32_t* pixels, int width, int height, bool keep_fourth_byte) {
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -15,17 +15,20 @@ bool write_rgba_png(const std::string& path, const uint32_t* pixels, int width, 
         return false;
     }
     png_init_io(png, f);
-    png_set_IHDR(png, info, uint32_t(width), uint32_t(height), 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+    const int channels = keep_fourth_byte ? 4 : 3;
+    png_set_IHDR(png, info, uint32_t(width), uint32_t(height), 8,
+                 keep_fourth_byte ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    std::vector<uint8_t> row(size_t(width) * 4);
+    std::vector<uint8_t> row(size_t(width) * channels);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             const uint32_t p = pixels[size_t(y) * width + x];
-            row[size_t(x) * 4 + 0] = uint8_t(p >> 16);
-            row[size_t(x) * 4 + 1] = uint8_t(p >> 8);
-            row[size_t(x) * 4 + 2] = uint8_t(p);
-            row[size_t(x) * 4 + 3] = uint8_t(p >> 24);
+            uint8_t* q = &row[size_t(x) * channels];
+            q[0] = uint8_t(p >> 16);
+            q[1] = uint8_t(p >> 8);
+            q[2] = uint8_t(p);
+            if (keep_fourth_byte) q[3] = uint8_t(p >> 24);
         }
         png_write_row(png, row.data());
     }
@@ -34,7 +37,7 @@ bool write_rgba_png(const std::string& path, const uint32_t* pixels, int width, 
     return std::fclose(f) == 0;
 }
 
-bool read_rgba_png(const std::string& path, std::vector<uint32_t>& pixels, int* width, int* height) {
+bool read_png_image(const std::string& path, std::vector<uint32_t>& pixels, int* width, int* height) {
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return false;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
