@@ -19,10 +19,23 @@ int16_t round_screen_coordinate(float value) {
     return int16_t(r);
 }
 
+namespace {
+
+// Rounds a map coordinate; values a unit normal cannot give (and NaN) are
+// held within 16 bits so that converting them is defined.
+int32_t round_map_coordinate(double value) {
+    const double r = std::nearbyint(value);
+    if (!(r >= -32768.0 && r <= 32767.0)) {
+        return r > 0 ? 32767 : -32768;
+    }
+    return int32_t(r);
+}
+
+}  // namespace
+
 MapCoord normal_map_coord(const Vec3& n) {
-    const double u = std::nearbyint(double(MAP_RADIUS) * n.x + MAP_RADIUS);
-    const double v = std::nearbyint(double(MAP_RADIUS) * n.y + MAP_RADIUS);
-    return {int16_t(u), int16_t(v)};
+    return {int16_t(round_map_coordinate(double(MAP_RADIUS) * n.x + MAP_RADIUS)),
+            int16_t(round_map_coordinate(double(MAP_RADIUS) * n.y + MAP_RADIUS))};
 }
 
 namespace {
@@ -45,8 +58,8 @@ ChannelColor light_colour(const MapCoord& m) {
 uint32_t face_colour(const Vec3& na, const Vec3& nb, const Vec3& nc) {
     const double sx = (double(na.x) + nb.x + nc.x) / 3.0;
     const double sy = (double(na.y) + nb.y + nc.y) / 3.0;
-    const int32_t u = int32_t(std::nearbyint(double(MAP_RADIUS) * sx + MAP_RADIUS));
-    const int32_t v = int32_t(std::nearbyint(double(MAP_RADIUS) * sy + MAP_RADIUS));
+    const int32_t u = round_map_coordinate(double(MAP_RADIUS) * sx + MAP_RADIUS);
+    const int32_t v = round_map_coordinate(double(MAP_RADIUS) * sy + MAP_RADIUS);
     return map_texel(LightMap, u, v) | 0xFF000000u;
 }
 

@@ -33,6 +33,10 @@ float reciprocal_length(float x, float y, float z, float w) {
 
 void vec3_normalize(Vec3& v) {
     float r = reciprocal_length(v.x, v.y, v.z, 0.0f);
+    if (r == 0.0f) {
+        v = {0.0f, 0.0f, 0.0f};  // also for NaN components, which a product would keep
+        return;
+    }
     v.x *= r;
     v.y *= r;
     v.z *= r;
@@ -40,6 +44,10 @@ void vec3_normalize(Vec3& v) {
 
 void vec4_normalize(Vec4& v) {
     float r = reciprocal_length(v.x, v.y, v.z, v.w);
+    if (r == 0.0f) {
+        v = {0.0f, 0.0f, 0.0f, 0.0f};
+        return;
+    }
     v.x *= r;
     v.y *= r;
     v.z *= r;

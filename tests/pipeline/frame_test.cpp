@@ -258,6 +258,34 @@ TEST_F(FrameTest, SegmentOutlineStaysInsideTheView) {
     }
 }
 
+TEST_F(FrameTest, NonFinitePositionsDrawNothingAndStayDefined) {
+    // A file may store NaN or infinite coordinates; every stage must stay
+    // defined (the sanitizer build checks the float-to-integer conversions).
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    for (const int model : {MODEL_NODES, MODEL_FLAT, MODEL_GOURAUD, MODEL_FLAT_FLOAT_DEPTH}) {
+        Mesh = {4, 2};
+        allocate_mesh_arrays();
+        VertexPosition[0] = {nan, 0, 0};
+        VertexPosition[1] = {1, inf, 0};
+        VertexPosition[2] = {0, 1, -inf};
+        VertexPosition[3] = {1, 1, 1};
+        FaceIndices[0] = {0, 1, 2};
+        FaceIndices[1] = {1, 2, 3};
+        refresh_derived_geometry(PROJECTION_SPHERICAL);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_GE(TexCoord[i].u, 0);
+            EXPECT_LE(TexCoord[i].u, 511);
+            EXPECT_GE(TexCoord[i].v, 0);
+            EXPECT_LE(TexCoord[i].v, 511);
+        }
+        FrameSettings.draw_model = uint8_t(model);
+        render_frame();
+        for (size_t i = 0; i < pixels(); ++i) {
+            ASSERT_EQ(ColorBuffer[i], 0u) << model << " " << i;
+        }
+    }
+}
+
 namespace {
 
 struct GoldenCase {
