@@ -190,7 +190,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tessaline-bench: %s: %s\n", o.object.c_str(), OBJECT_FILE_ERROR_TEXT);
         return 1;
     }
+    const auto refresh_start = std::chrono::steady_clock::now();
     refresh_derived_geometry(PROJECTION_XY);
+    const double refresh_ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - refresh_start).count();
 
     ShadowPlane = SHADOW_PLANE_INITIAL;
     vec4_normalize(ShadowPlane);
@@ -205,8 +208,8 @@ int main(int argc, char** argv) {
     if (o.csv) {
         std::printf("model,name,vertices,faces,median_ms,p90_ms,fps\n");
     } else {
-        std::printf("view %d x %d, object %s, %d frames after %d warm-up frames\n", RenderWidth, RenderHeight,
-                    o.object.c_str(), o.frames, o.warmup);
+        std::printf("view %d x %d, object %s (derived geometry %.2f ms), %d frames after %d warm-up frames\n",
+                    RenderWidth, RenderHeight, o.object.c_str(), refresh_ms, o.frames, o.warmup);
         std::printf("%5s  %-36s  %8s  %8s  %9s  %9s  %8s\n", "model", "name", "vertices", "faces", "median ms",
                     "p90 ms", "fps");
     }
