@@ -196,7 +196,8 @@ void format_decimal_integer(std::string& text, uint32_t value) {
 }
 
 void format_decimal_coordinate(std::string& text, float value) {
-    if (std::signbit(value)) {
+    // A NaN has no sign worth writing, whatever its sign bit (0/0 sets it).
+    if (std::signbit(value) && !std::isnan(value)) {
         if (!text.empty() && text.back() == ' ') {
             text.back() = '-';
         } else {

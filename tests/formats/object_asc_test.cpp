@@ -188,6 +188,7 @@ TEST(AscWriterNumbers, Coordinates) {
         {" ", 3e9f, " 2147483647.0"},
         {" ", -INFINITY, "-2147483647.0"},
         {" ", NAN, " 0.0"},
+        {" ", -NAN, " 0.0"},
         {"", -1.5f, "-1.5"},
     };
     for (const CoordinateCase& c : cases) {
