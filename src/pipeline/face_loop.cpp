@@ -106,8 +106,9 @@ void draw_segment_outline() {
     }
     const float hx = ViewClampMax.x, hy = ViewClampMax.y;
     // A box wholly outside the view is not outlined; one partly outside is
-    // clamped on both sides so the outline stays inside the ColorBuffer.
-    if (!(xmax >= 1.0f && ymax >= 1.0f && xmin <= hx && ymin <= hy)) {
+    // clamped on both sides so the outline stays inside the ColorBuffer. A
+    // view of fewer than four columns or rows has no room for an outline.
+    if (hx < 1.0f || hy < 1.0f || !(xmax >= 1.0f && ymax >= 1.0f && xmin <= hx && ymin <= hy)) {
         return;
     }
     xmin = std::clamp(xmin, 1.0f, hx);

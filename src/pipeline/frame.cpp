@@ -23,6 +23,12 @@ void motion_blur(int passes) {
     const size_t total = w * RenderHeight;
     uint32_t* p = ColorBuffer;
     for (int pass = 0; pass < passes; ++pass) {
+        if (w < 4) {
+            // The left neighbour of the first group would lie before the
+            // buffer; a view this narrow simply fades to black.
+            std::fill_n(p, total, 0u);
+            continue;
+        }
         std::fill_n(p, std::min(w, total), 0u);
         // Groups of four in increasing order, in place: the row above and the
         // group to the left already hold this pass's values, the row below

@@ -286,6 +286,31 @@ TEST_F(FrameTest, NonFinitePositionsDrawNothingAndStayDefined) {
     }
 }
 
+TEST_F(FrameTest, TinyViewsStayInsideTheirBuffers) {
+    // Views of one to three columns or rows: the outline has no room and the
+    // blur's left neighbour would lie before the buffer. The sanitizer build
+    // reports any access outside.
+    const struct {
+        uint16_t screen_width, screen_height;
+    } screens[] = {{401, 200}, {402, 200}, {403, 200}, {500, 102}, {500, 101}};
+    for (const auto& s : screens) {
+        use_view(s.screen_width, s.screen_height);
+        FrameSettings = {MODEL_NODES, 0, 4, 0, 2};  // blur on, "pipe" with two vertices per segment
+        Mesh = {2, 1};
+        allocate_mesh_arrays();
+        VertexPosition[0] = {-10, -60, 0};
+        VertexPosition[1] = {10, 40, 0};
+        FaceIndices[0] = {0, 1, 1};
+        ViewScale = 1.0f;
+        std::fill_n(ColorBuffer, pixels(), 0xFFFFFFFFu);
+        render_frame();
+        for (size_t i = 0; i < pixels(); ++i) {
+            ASSERT_NE(ColorBuffer[i], 0x0000FF00u) << s.screen_width << "x" << s.screen_height;
+        }
+        release_mesh_arrays();
+    }
+}
+
 namespace {
 
 struct GoldenCase {
