@@ -17,9 +17,9 @@
 #include "pipeline/frame.h"
 #include "pipeline/kernels.h"
 #include "pipeline/view.h"
+#include "png_image.h"
 #include "shell/platform/headless/headless.h"
 #include "shell/shell.h"
-#include "png_image.h"
 
 namespace {
 

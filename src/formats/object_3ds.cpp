@@ -20,8 +20,8 @@ uint16_t read_u16(const uint8_t* p) {
 }
 
 uint32_t read_u32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
 }
 
 void put_u16(uint8_t*& p, uint32_t v) {
@@ -121,8 +121,7 @@ void walk_3ds(const uint8_t* image, size_t end, Walk& walk) {
             // Never past the arrays, even if the image changed since counting.
             if (index_offset + n > Mesh.vertex_count) return;
             if (n) {
-                std::memcpy(VertexPosition + index_offset, image + vertex_records,
-                            n * VERTEX_RECORD_BYTES);
+                std::memcpy(VertexPosition + index_offset, image + vertex_records, n * VERTEX_RECORD_BYTES);
             }
         }
         walk.vertex_total += n;
@@ -159,8 +158,8 @@ void walk_3ds(const uint8_t* image, size_t end, Walk& walk) {
         // such as material or smoothing groups); a bounded object is done.
         position = bounded ? limit : face_records + m * FACE_RECORD_BYTES;
         // A count pass can stop once the image is certain to be rejected.
-        if (!walk.store && (walk.index_fault || walk.vertex_total > MAX_MESH_RECORDS ||
-                            walk.face_total > MAX_MESH_RECORDS)) {
+        if (!walk.store &&
+            (walk.index_fault || walk.vertex_total > MAX_MESH_RECORDS || walk.face_total > MAX_MESH_RECORDS)) {
             return;
         }
     }

@@ -162,8 +162,8 @@ bool count_asc_object(const uint8_t* image, size_t size) {
     if (!image) return false;
     AscHeader header;
     if (!read_header(image, size, header)) return false;
-    if (header.vertex_count > MAX_MESH_RECORDS || header.face_count > MAX_MESH_RECORDS ||
-        header.face_count == 0 || header.vertex_count < 2) {
+    if (header.vertex_count > MAX_MESH_RECORDS || header.face_count > MAX_MESH_RECORDS || header.face_count == 0 ||
+        header.vertex_count < 2) {
         return false;
     }
     // Scanning every entry now rejects a text whose lists are cut short or

@@ -23,8 +23,7 @@ constexpr int HALF_MAP = MAP_SIZE / 2;
 constexpr float SPOT_GAIN = 1.05f;
 
 // Per-channel maximum of blue, green and red; the fourth byte stays as in acc.
-uint32_t max_channels(uint32_t acc, uint32_t c)
-{
+uint32_t max_channels(uint32_t acc, uint32_t c) {
     uint32_t out = acc & 0xFF000000u;
     for (int shift = 0; shift < 24; shift += 8) {
         uint32_t a = (acc >> shift) & 0xFFu;
@@ -42,19 +41,16 @@ Vec4 SpotLightPosition = SPOT_LIGHT_INITIAL;
 alignas(64) uint32_t LightMap[MAP_SIZE * MAP_SIZE];
 alignas(64) uint32_t EnvironmentMap[MAP_SIZE * MAP_SIZE];
 
-void reset_lights()
-{
+void reset_lights() {
     for (int i = 0; i < LIGHT_COUNT; ++i) Lights[i] = LIGHTS_INITIAL[i];
     SpotLightPosition = SPOT_LIGHT_INITIAL;
 }
 
-void normalize_lights()
-{
+void normalize_lights() {
     for (Light& light : Lights) vec3_normalize(light.direction);
 }
 
-uint32_t light_color(const Light& light, long double t)
-{
+uint32_t light_color(const Light& light, long double t) {
     long double p = t * t;
     p *= p;
     p *= p;
@@ -80,16 +76,14 @@ uint32_t light_color(const Light& light, long double t)
     return color;
 }
 
-void build_light_map()
-{
+void build_light_map() {
     uint32_t* pixel = LightMap;
     for (int dy = -HALF_MAP; dy < HALF_MAP; ++dy) {
         const float ny = static_cast<float>(dy) / 256.0f;
         for (int dx = -HALF_MAP; dx < HALF_MAP; ++dx) {
             const float nx = static_cast<float>(dx) / 256.0f;
             // Outside the unit disc the absolute value keeps the root real.
-            const long double radicand = static_cast<long double>(nx) * nx +
-                                         static_cast<long double>(ny) * ny - 1.0L;
+            const long double radicand = static_cast<long double>(nx) * nx + static_cast<long double>(ny) * ny - 1.0L;
             const Vec3 normal = {nx, ny, static_cast<float>(-std::sqrt(std::fabs(radicand)))};
             uint32_t acc = 0;
             for (const Light& light : Lights) {
@@ -103,8 +97,7 @@ void build_light_map()
     }
 }
 
-void build_environment_map()
-{
+void build_environment_map() {
     uint32_t* pixel = EnvironmentMap;
     for (int dy = -HALF_MAP; dy < HALF_MAP; ++dy) {
         for (int dx = -HALF_MAP; dx < HALF_MAP; ++dx) {
@@ -129,8 +122,7 @@ void build_environment_map()
     }
 }
 
-void randomize_lights()
-{
+void randomize_lights() {
     seed_random();
     for (Light& light : Lights) {
         light.direction.x = static_cast<float>(random_range(0, 800) - 400) / 400.0f;
@@ -146,8 +138,7 @@ void randomize_lights()
     }
 }
 
-void randomize_shadow()
-{
+void randomize_shadow() {
     seed_random();
     SpotLightPosition.x = static_cast<float>(random_range(-1000, 1000));
     SpotLightPosition.y = static_cast<float>(random_range(-1000, 1000));

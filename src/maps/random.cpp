@@ -4,8 +4,7 @@
 
 uint16_t RandomState = 0;
 
-int32_t random_range(int32_t lo, int32_t hi)
-{
+int32_t random_range(int32_t lo, int32_t hi) {
     // Every step wraps at 16 bits, as the generator's callers expect: a span
     // is taken modulo 65536 and the sum is read back as a signed 16-bit value.
     uint16_t s = static_cast<uint16_t>(RandomState + 0x9248u);
@@ -15,7 +14,6 @@ int32_t random_range(int32_t lo, int32_t hi)
     return static_cast<int16_t>(static_cast<uint16_t>(lo + r));
 }
 
-void seed_random()
-{
+void seed_random() {
     RandomState = static_cast<uint16_t>(__rdtsc());
 }

@@ -42,8 +42,7 @@ extern TexelCoord* TexCoord;
 
 // Byte sizes of the blocks, for the current counts.
 struct MeshArraySizes {
-    size_t vertex_position, face_indices, face_normal, vertex_normal, rotated_normal,
-        transformed_position, tex_coord;
+    size_t vertex_position, face_indices, face_normal, vertex_normal, rotated_normal, transformed_position, tex_coord;
 };
 MeshArraySizes mesh_array_sizes(uint16_t vertex_count, uint16_t face_count);
 // The block sizes currently held (what was allocated, for tests and checks).

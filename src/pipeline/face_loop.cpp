@@ -144,12 +144,14 @@ void draw_faces() {
                 plot_nodes(p);
                 break;
             case MODEL_FLAT: {
-                const uint32_t colour = face_colour(RotatedNormal[face.a], RotatedNormal[face.b], RotatedNormal[face.c]);
+                const uint32_t colour =
+                    face_colour(RotatedNormal[face.a], RotatedNormal[face.b], RotatedNormal[face.c]);
                 draw_flat_triangle(p[0], p[1], p[2], z[0], z[1], z[2], colour, target);
                 break;
             }
             case MODEL_FLAT_FLOAT_DEPTH: {
-                const uint32_t colour = face_colour(RotatedNormal[face.a], RotatedNormal[face.b], RotatedNormal[face.c]);
+                const uint32_t colour =
+                    face_colour(RotatedNormal[face.a], RotatedNormal[face.b], RotatedNormal[face.c]);
                 draw_flat_triangle_float_depth(p[0], p[1], p[2], TransformedPosition[face.a].z,
                                                TransformedPosition[face.b].z, TransformedPosition[face.c].z, colour,
                                                target);

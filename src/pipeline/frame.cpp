@@ -1,9 +1,9 @@
 #include "pipeline/frame.h"
 
+#include <emmintrin.h>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <emmintrin.h>
 
 #include "mesh/mesh.h"
 #include "pipeline/view.h"
@@ -100,8 +100,8 @@ void render_frame() {
     // The step times the counter is not rounded before the sine and cosine.
     using L = long double;
     const L az = L(ANGLE_STEP) * AngleZ, ay = L(ANGLE_STEP) * AngleY, ax = L(ANGLE_STEP) * AngleX;
-    FrameMatrix = mat3_rotation(float(std::sin(ax)), float(std::cos(ax)), float(std::sin(ay)),
-                                float(std::cos(ay)), float(std::sin(az)), float(std::cos(az)));
+    FrameMatrix = mat3_rotation(float(std::sin(ax)), float(std::cos(ax)), float(std::sin(ay)), float(std::cos(ay)),
+                                float(std::sin(az)), float(std::cos(az)));
 
     const int n = Mesh.vertex_count;
     if (n > 0) {

@@ -37,10 +37,10 @@ enum DrawModelId : uint8_t {
 // The panel values a frame reads. The shell copies them from the panel
 // before every frame; the bench tool sets them directly.
 struct FrameSettingsRecord {
-    uint8_t draw_model;       // 0..14
-    uint8_t motion_blur;      // 0 = blur the previous image, 1 = clear
-    uint8_t current_object;   // 0 file, 1 heart, 2 tetrahedron, 3.. procedural surfaces
-    uint8_t current_segment;  // profile segment outlined for procedural objects, 0 or 1
+    uint8_t draw_model;             // 0..14
+    uint8_t motion_blur;            // 0 = blur the previous image, 1 = clear
+    uint8_t current_object;         // 0 file, 1 heart, 2 tetrahedron, 3.. procedural surfaces
+    uint8_t current_segment;        // profile segment outlined for procedural objects, 0 or 1
     uint16_t segment_vertex_count;  // vertices per profile segment of the current surface
 };
 extern FrameSettingsRecord FrameSettings;

@@ -1,8 +1,8 @@
 #include "pipeline/kernels.h"
 
+#include <smmintrin.h>
 #include <cfloat>
 #include <cmath>
-#include <smmintrin.h>
 
 Vec4 ShadowPlane = SHADOW_PLANE_INITIAL;
 
@@ -12,8 +12,7 @@ Vec3 vec3_sub(const Vec3& a, const Vec3& b) {
 
 Vec3 vec3_cross(const Vec3& a, const Vec3& b) {
     // Products of two floats are exact in double; one rounding on the store.
-    return {float(double(a.y) * b.z - double(a.z) * b.y),
-            float(double(a.z) * b.x - double(a.x) * b.z),
+    return {float(double(a.y) * b.z - double(a.z) * b.y), float(double(a.z) * b.x - double(a.x) * b.z),
             float(double(a.x) * b.y - double(a.y) * b.x)};
 }
 
@@ -82,8 +81,8 @@ Mat3 mat3_inverse(const Mat3& a) {
     const L m00 = a.m[0][0], m01 = a.m[0][1], m02 = a.m[0][2];
     const L m10 = a.m[1][0], m11 = a.m[1][1], m12 = a.m[1][2];
     const L m20 = a.m[2][0], m21 = a.m[2][1], m22 = a.m[2][2];
-    const float det = float(m00 * m11 * m22 + m10 * m21 * m02 + m20 * m01 * m12 -
-                            m00 * m21 * m12 - m20 * m11 * m02 - m10 * m01 * m22);
+    const float det = float(m00 * m11 * m22 + m10 * m21 * m02 + m20 * m01 * m12 - m00 * m21 * m12 - m20 * m11 * m02 -
+                            m10 * m01 * m22);
     Mat3 r = {};
     if (det == 0.0f || !std::isfinite(det)) {
         return r;

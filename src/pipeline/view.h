@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-extern uint16_t ScreenWidth;   // primary screen, pixels
+extern uint16_t ScreenWidth;  // primary screen, pixels
 extern uint16_t ScreenHeight;
 extern uint16_t RenderWidth;   // ScreenWidth - 400: the view and every per-pixel buffer
 extern uint16_t RenderHeight;  // ScreenHeight - 100

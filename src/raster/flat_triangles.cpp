@@ -11,16 +11,15 @@ constexpr uint32_t ALPHA_OPAQUE = 0xFF000000u;
 
 struct FlatPixels {
     struct State {
-        uint32_t* color;   // the row, indexed by x
+        uint32_t* color;  // the row, indexed by x
         int32_t* depth;
         int32_t colour;
         __m128i colour4;
-        __m128i z;         // depth of pixels x .. x + 3
-        __m128i z_step;    // 4 * dz
+        __m128i z;       // depth of pixels x .. x + 3
+        __m128i z_step;  // 4 * dz
     };
 
-    static void group(State& s, int32_t x)
-    {
+    static void group(State& s, int32_t x) {
         const __m128i stored = load4(s.depth + x);
         const __m128i pass = _mm_cmpgt_epi32(stored, s.z);
         if (lane_bits(pass) != 0) {
@@ -30,8 +29,7 @@ struct FlatPixels {
         s.z = _mm_add_epi32(s.z, s.z_step);
     }
 
-    static void single(const State& s, int32_t x, int lane)
-    {
+    static void single(const State& s, int32_t x, int lane) {
         const int32_t z = lane_of(s.z, lane);
         if (z < s.depth[x]) {
             s.depth[x] = z;
@@ -43,15 +41,14 @@ struct FlatPixels {
 struct FloatDepthPixels {
     struct State {
         uint32_t* color;
-        int32_t* depth;    // float bit patterns
+        int32_t* depth;  // float bit patterns
         int32_t colour;
         __m128i colour4;
         __m128 z;
-        __m128 z_step;     // 4 * dz, rounded to single precision
+        __m128 z_step;  // 4 * dz, rounded to single precision
     };
 
-    static void group(State& s, int32_t x)
-    {
+    static void group(State& s, int32_t x) {
         const __m128i stored = load4(s.depth + x);
         // An unordered comparison (a NaN depth) fails, as the scalar one does.
         const __m128i pass = _mm_castps_si128(_mm_cmplt_ps(s.z, _mm_castsi128_ps(stored)));
@@ -62,8 +59,7 @@ struct FloatDepthPixels {
         s.z = _mm_add_ps(s.z, s.z_step);
     }
 
-    static void single(const State& s, int32_t x, int lane)
-    {
+    static void single(const State& s, int32_t x, int lane) {
         const float z = lane_of(s.z, lane);
         if (z < std::bit_cast<float>(s.depth[x])) {
             s.depth[x] = std::bit_cast<int32_t>(z);
@@ -72,8 +68,7 @@ struct FloatDepthPixels {
     }
 };
 
-uint32_t saturating_subtract_bytes(uint32_t pixel, uint32_t colour)
-{
+uint32_t saturating_subtract_bytes(uint32_t pixel, uint32_t colour) {
     uint32_t result = 0;
     for (int shift = 0; shift < 32; shift += 8) {
         const uint32_t a = (pixel >> shift) & 0xFFu;
@@ -86,8 +81,7 @@ uint32_t saturating_subtract_bytes(uint32_t pixel, uint32_t colour)
 }  // namespace
 
 void FlatRule::fill_span(const RasterTarget& t, const Constants& k, int32_t y, const SpanExtent& s, SpanEnd left,
-                         SpanEnd right)
-{
+                         SpanEnd right) {
     const int32_t dz = (right - left) / s.width();
     // Exact: |dz * skipped| < |right - left|.
     const int32_t z = left + dz * s.skipped();
@@ -101,9 +95,8 @@ void FlatRule::fill_span(const RasterTarget& t, const Constants& k, int32_t y, c
     fill_span_in_groups<FlatPixels>(state, s.begin, s.end);
 }
 
-void FloatDepthRule::fill_span(const RasterTarget& t, const Constants& k, int32_t y, const SpanExtent& s,
-                               SpanEnd left, SpanEnd right)
-{
+void FloatDepthRule::fill_span(const RasterTarget& t, const Constants& k, int32_t y, const SpanExtent& s, SpanEnd left,
+                               SpanEnd right) {
     const float dz = static_cast<float>((static_cast<long double>(right) - static_cast<long double>(left)) /
                                         static_cast<long double>(s.width()));
     float z = left;
@@ -122,8 +115,7 @@ void FloatDepthRule::fill_span(const RasterTarget& t, const Constants& k, int32_
 
 // One pixel at a time: every pixel needs its own mark test.
 void ShadowRule::fill_span(const RasterTarget& t, const Constants& k, int32_t y, const SpanExtent& s, SpanEnd,
-                           SpanEnd)
-{
+                           SpanEnd) {
     const ptrdiff_t row = ptrdiff_t{y} * t.width;
     uint32_t* color = t.color + row;
     uint8_t* marks = t.shadow + row;
@@ -135,18 +127,15 @@ void ShadowRule::fill_span(const RasterTarget& t, const Constants& k, int32_t y,
 }
 
 void draw_flat_triangle(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, int16_t z0, int16_t z1, int16_t z2,
-                        uint32_t colour, const RasterTarget& t)
-{
+                        uint32_t colour, const RasterTarget& t) {
     walk_triangle<FlatRule>({p0, {z0}}, {p1, {z1}}, {p2, {z2}}, t, {colour | ALPHA_OPAQUE});
 }
 
 void draw_flat_triangle_float_depth(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, float z0, float z1, float z2,
-                                    uint32_t colour, const RasterTarget& t)
-{
+                                    uint32_t colour, const RasterTarget& t) {
     walk_triangle<FloatDepthRule>({p0, z0}, {p1, z1}, {p2, z2}, t, {colour | ALPHA_OPAQUE});
 }
 
-void draw_shadow_triangle(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, uint32_t colour, const RasterTarget& t)
-{
+void draw_shadow_triangle(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, uint32_t colour, const RasterTarget& t) {
     walk_triangle<ShadowRule>({p0, {}}, {p1, {}}, {p2, {}}, t, {colour});
 }

@@ -13,9 +13,9 @@
 struct FlatRule {
     using Edges = TruncatedEdges<1>;
     struct Constants {
-        uint32_t colour;   // alpha already forced to 255
+        uint32_t colour;  // alpha already forced to 255
     };
-    using SpanEnd = int32_t;   // depth, 24.8
+    using SpanEnd = int32_t;  // depth, 24.8
     static constexpr int32_t FIRST_ROW = 0;
 
     static SpanEnd span_end(const Edges::Values& v) { return v[0]; }
@@ -40,14 +40,12 @@ struct FloatDepthEdges {
 
     static int64_t x_slope(int32_t dx, int32_t dy) { return truncated_slope<8>(dx, dy); }
     static float start(const Vertex& v) { return v.z; }
-    static float slopes(const Vertex& from, const Vertex& to, int32_t dy)
-    {
+    static float slopes(const Vertex& from, const Vertex& to, int32_t dy) {
         return static_cast<float>((static_cast<long double>(to.z) - static_cast<long double>(from.z)) / dy);
     }
     // Rounded additions do not add up to a product, so skipped rows are
     // stepped one at a time like drawn ones.
-    static void advance(float& z, float slope, int32_t rows)
-    {
+    static void advance(float& z, float slope, int32_t rows) {
         for (int32_t i = 0; i < rows; ++i) z += slope;
     }
 };
@@ -55,7 +53,7 @@ struct FloatDepthEdges {
 struct FloatDepthRule {
     using Edges = FloatDepthEdges;
     struct Constants {
-        uint32_t colour;   // alpha already forced to 255
+        uint32_t colour;  // alpha already forced to 255
     };
     using SpanEnd = float;
     static constexpr int32_t FIRST_ROW = 0;
@@ -69,7 +67,7 @@ struct FloatDepthRule {
 struct ShadowRule {
     using Edges = TruncatedEdges<0, 16>;
     struct Constants {
-        uint32_t colour;   // subtracted bytewise, saturating
+        uint32_t colour;  // subtracted bytewise, saturating
     };
     struct SpanEnd {};
     static constexpr int32_t FIRST_ROW = 1;

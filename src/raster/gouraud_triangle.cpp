@@ -12,23 +12,23 @@ namespace {
 // the value it falls towards: a channel running down to 0 can reach -1 after
 // the shift. Limiting every channel to 0..255 keeps such a pixel black in that
 // channel instead of spilling ones into its neighbours and its alpha byte.
-inline uint32_t channel_byte(int32_t value) { return static_cast<uint32_t>(std::clamp(value >> 8, 0, 255)); }
+inline uint32_t channel_byte(int32_t value) {
+    return static_cast<uint32_t>(std::clamp(value >> 8, 0, 255));
+}
 
-inline __m128i channel_bytes(__m128i value)
-{
+inline __m128i channel_bytes(__m128i value) {
     return _mm_min_epi32(_mm_max_epi32(_mm_srai_epi32(value, 8), _mm_setzero_si128()), _mm_set1_epi32(255));
 }
 
 struct GouraudPixels {
     struct State {
-        uint32_t* color;   // the row, indexed by x
+        uint32_t* color;  // the row, indexed by x
         int32_t* depth;
-        __m128i z, blue, green, red;   // pixels x .. x + 3
-        __m128i z_step, blue_step, green_step, red_step;   // four slopes each
+        __m128i z, blue, green, red;                      // pixels x .. x + 3
+        __m128i z_step, blue_step, green_step, red_step;  // four slopes each
     };
 
-    static void group(State& s, int32_t x)
-    {
+    static void group(State& s, int32_t x) {
         const __m128i stored = load4(s.depth + x);
         const __m128i pass = _mm_cmpgt_epi32(stored, s.z);
         if (lane_bits(pass) != 0) {
@@ -45,8 +45,7 @@ struct GouraudPixels {
         s.red = _mm_add_epi32(s.red, s.red_step);
     }
 
-    static void single(const State& s, int32_t x, int lane)
-    {
+    static void single(const State& s, int32_t x, int lane) {
         const int32_t z = lane_of(s.z, lane);
         if (z < s.depth[x]) {
             s.depth[x] = z;
@@ -59,8 +58,7 @@ struct GouraudPixels {
 }  // namespace
 
 void GouraudRule::fill_span(const RasterTarget& t, const Constants&, int32_t y, const SpanExtent& s,
-                            const SpanEnd& left, const SpanEnd& right)
-{
+                            const SpanEnd& left, const SpanEnd& right) {
     const int32_t width = s.width();
     const int32_t skipped = s.skipped();
     const int32_t dz = (right.depth - left.depth) / width;
@@ -75,22 +73,15 @@ void GouraudRule::fill_span(const RasterTarget& t, const Constants&, int32_t y, 
     const int32_t red = (left.red + ((dr * skipped) >> 8)) * 256;
 
     const ptrdiff_t row = ptrdiff_t{y} * t.width;
-    GouraudPixels::State state{t.color + row,
-                               t.depth + row,
-                               lanes_from(z, dz),
-                               lanes_from(blue, db),
-                               lanes_from(green, dg),
-                               lanes_from(red, dr),
-                               _mm_set1_epi32(dz * 4),
-                               _mm_set1_epi32(db * 4),
-                               _mm_set1_epi32(dg * 4),
+    GouraudPixels::State state{t.color + row,          t.depth + row,          lanes_from(z, dz),
+                               lanes_from(blue, db),   lanes_from(green, dg),  lanes_from(red, dr),
+                               _mm_set1_epi32(dz * 4), _mm_set1_epi32(db * 4), _mm_set1_epi32(dg * 4),
                                _mm_set1_epi32(dr * 4)};
     fill_span_in_groups<GouraudPixels>(state, s.begin, s.end);
 }
 
 void draw_gouraud_triangle(ScreenPoint p0, int16_t z0, ChannelColor c0, ScreenPoint p1, int16_t z1, ChannelColor c1,
-                           ScreenPoint p2, int16_t z2, ChannelColor c2, const RasterTarget& t)
-{
+                           ScreenPoint p2, int16_t z2, ChannelColor c2, const RasterTarget& t) {
     walk_triangle<GouraudRule>({p0, {z0, c0.blue, c0.green, c0.red}}, {p1, {z1, c1.blue, c1.green, c1.red}},
                                {p2, {z2, c2.blue, c2.green, c2.red}}, t, {});
 }

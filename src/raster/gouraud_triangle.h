@@ -17,11 +17,11 @@
 // zL + i * dz and channel values cL * 256 + i * dc; it shows each channel
 // shifted right by 8 and limited to 0..255, alpha 255.
 struct GouraudRule {
-    using Edges = TruncatedEdges<4>;   // depth, blue, green, red
+    using Edges = TruncatedEdges<4>;  // depth, blue, green, red
     struct Constants {};
     struct SpanEnd {
-        int32_t depth;                 // 24.8
-        int32_t blue, green, red;      // whole channel values
+        int32_t depth;             // 24.8
+        int32_t blue, green, red;  // whole channel values
     };
     static constexpr int32_t FIRST_ROW = 0;
 

@@ -13,9 +13,9 @@ struct ScreenPoint {
 
 // The buffers a rasterizer draws into; pixel (x, y) is entry y * width + x.
 struct RasterTarget {
-    uint32_t* color;   // width * height pixels, 0xAARRGGBB (bytes B, G, R, A in memory)
-    int32_t* depth;    // width * height entries: 24.8 fixed point, or floats (bit patterns) in the float-depth model
-    uint8_t* shadow;   // width * height marks of the shadow pass: 0 = not yet darkened, 1 = darkened
+    uint32_t* color;  // width * height pixels, 0xAARRGGBB (bytes B, G, R, A in memory)
+    int32_t* depth;   // width * height entries: 24.8 fixed point, or floats (bit patterns) in the float-depth model
+    uint8_t* shadow;  // width * height marks of the shadow pass: 0 = not yet darkened, 1 = darkened
     int32_t width, height;
 };
 

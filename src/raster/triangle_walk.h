@@ -49,8 +49,8 @@ struct SpanExtent {
     int32_t left, right;
     int32_t begin, end;
 
-    int32_t width() const { return right - left; }      // the divisor of the per-pixel slopes
-    int32_t skipped() const { return begin - left; }    // pixels cut off at the left border
+    int32_t width() const { return right - left; }    // the divisor of the per-pixel slopes
+    int32_t skipped() const { return begin - left; }  // pixels cut off at the left border
 };
 
 // A vertex with N fixed-point attributes, each an integer value that enters
@@ -63,8 +63,7 @@ struct FixedVertex {
 
 // (difference << FRACTION_BITS) / dy, truncating toward zero; dy > 0.
 template <int FRACTION_BITS>
-inline int64_t truncated_slope(int32_t difference, int32_t dy)
-{
+inline int64_t truncated_slope(int32_t difference, int32_t dy) {
     return difference * (int64_t{1} << FRACTION_BITS) / dy;
 }
 
@@ -79,15 +78,13 @@ struct TruncatedEdges {
 
     static int64_t x_slope(int32_t dx, int32_t dy) { return truncated_slope<X_BITS>(dx, dy); }
 
-    static Values start(const Vertex& v)
-    {
+    static Values start(const Vertex& v) {
         Values a{};
         for (int i = 0; i < N; ++i) a[i] = v.value[i] * 256;
         return a;
     }
 
-    static Values slopes(const Vertex& from, const Vertex& to, int32_t dy)
-    {
+    static Values slopes(const Vertex& from, const Vertex& to, int32_t dy) {
         Values s{};
         for (int i = 0; i < N; ++i) s[i] = static_cast<int32_t>(truncated_slope<8>(to.value[i] - from.value[i], dy));
         return s;
@@ -95,29 +92,26 @@ struct TruncatedEdges {
 
     // rows steps at once; integer steps add up exactly, so this equals
     // stepping row by row.
-    static void advance(Values& a, const Values& slope, int32_t rows)
-    {
+    static void advance(Values& a, const Values& slope, int32_t rows) {
         for (int i = 0; i < N; ++i) a[i] += static_cast<int32_t>(int64_t{slope[i]} * rows);
     }
 };
 
 template <class Values>
 struct EdgeState {
-    int64_t x;   // X_FRACTION_BITS fraction bits
+    int64_t x;  // X_FRACTION_BITS fraction bits
     Values values;
 };
 
 template <class Edges>
-inline EdgeState<typename Edges::Values> edge_start(const typename Edges::Vertex& v)
-{
+inline EdgeState<typename Edges::Values> edge_start(const typename Edges::Vertex& v) {
     return {int64_t{v.pos.x} * (int64_t{1} << Edges::X_FRACTION_BITS), Edges::start(v)};
 }
 
 // The step of one row along from -> to; all zero for a horizontal edge.
 template <class Edges>
 inline EdgeState<typename Edges::Values> edge_step(const typename Edges::Vertex& from,
-                                                   const typename Edges::Vertex& to)
-{
+                                                   const typename Edges::Vertex& to) {
     const int32_t dy = int32_t{to.pos.y} - from.pos.y;
     if (dy == 0) return {0, typename Edges::Values{}};
     return {Edges::x_slope(int32_t{to.pos.x} - from.pos.x, dy), Edges::slopes(from, to, dy)};
@@ -125,8 +119,7 @@ inline EdgeState<typename Edges::Values> edge_step(const typename Edges::Vertex&
 
 template <class Edges>
 inline void edge_advance(EdgeState<typename Edges::Values>& e, const EdgeState<typename Edges::Values>& step,
-                         int32_t rows)
-{
+                         int32_t rows) {
     e.x += step.x * rows;
     Edges::advance(e.values, step.values, rows);
 }
@@ -134,8 +127,7 @@ inline void edge_advance(EdgeState<typename Edges::Values>& e, const EdgeState<t
 // The span clipper: one row between end A (long edge) and end B (short edge).
 template <class T>
 inline void draw_row(const RasterTarget& t, const typename T::Constants& k, int32_t y,
-                     const EdgeState<typename T::Edges::Values>& a, const EdgeState<typename T::Edges::Values>& b)
-{
+                     const EdgeState<typename T::Edges::Values>& a, const EdgeState<typename T::Edges::Values>& b) {
     constexpr int BITS = T::Edges::X_FRACTION_BITS;
     if (y < T::FIRST_ROW || y >= t.height) return;
     // Shifting with sign rounds toward minus infinity.
@@ -161,8 +153,7 @@ inline bool walk_half(const RasterTarget& t, const typename T::Constants& k, int
                       EdgeState<typename T::Edges::Values>& long_edge,
                       const EdgeState<typename T::Edges::Values>& long_step,
                       EdgeState<typename T::Edges::Values>& short_edge,
-                      const EdgeState<typename T::Edges::Values>& short_step)
-{
+                      const EdgeState<typename T::Edges::Values>& short_step) {
     using Edges = typename T::Edges;
     const int32_t first = std::min(std::max(y_begin, T::FIRST_ROW), y_end);
     const int32_t last = std::max(first, std::min(y_end, t.height));
@@ -178,8 +169,7 @@ inline bool walk_half(const RasterTarget& t, const typename T::Constants& k, int
 
 template <class T>
 void walk_triangle(typename T::Edges::Vertex v0, typename T::Edges::Vertex v1, typename T::Edges::Vertex v2,
-                   const RasterTarget& t, const typename T::Constants& k)
-{
+                   const RasterTarget& t, const typename T::Constants& k) {
     using Edges = typename T::Edges;
     if (t.width <= 0 || t.height <= 0) return;
 
@@ -214,8 +204,7 @@ void walk_triangle(typename T::Edges::Vertex v0, typename T::Edges::Vertex v1, t
 //   static void group(State&, int32_t x);           pixels x .. x + 3, then advance the lanes
 //   static void single(const State&, int32_t x, int lane);
 template <class P>
-inline void fill_span_in_groups(typename P::State& s, int32_t begin, int32_t end)
-{
+inline void fill_span_in_groups(typename P::State& s, int32_t begin, int32_t end) {
     int32_t x = begin;
     for (; end - x >= 4; x += 4) P::group(s, x);
     for (int lane = 0; x < end; ++x, ++lane) P::single(s, x, lane);

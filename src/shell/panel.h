@@ -5,7 +5,7 @@
 #include <cstdint>
 
 struct PanelItem {
-    uint16_t pressed;  // 1 between a left press on the item and the release; 0xFFFF ends the table
+    uint16_t pressed;                   // 1 between a left press on the item and the release; 0xFFFF ends the table
     uint16_t left, top, right, bottom;  // inclusive, panel pixels
     char label[11];                     // 10 characters, space-padded
     uint8_t value_count;

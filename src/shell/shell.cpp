@@ -2,10 +2,10 @@
 
 #include <cstdlib>
 
-#include "maps/lights.h"
-#include "maps/random.h"
 #include "formats/object_3ds.h"
 #include "formats/object_asc.h"
+#include "maps/lights.h"
+#include "maps/random.h"
 #include "mesh/builtin_objects.h"
 #include "mesh/derived.h"
 #include "mesh/mesh.h"
@@ -15,20 +15,13 @@
 #include "shell/panel.h"
 
 const char DRAW_MODEL_NAMES[DRAW_MODEL_COUNT][DRAW_MODEL_NAME_LENGTH + 1] = {
-    "Nodes of object                     ",
-    "Flat Shading                        ",
-    "Gouraud Shading                     ",
-    "Spherical Environment Mapping       ",
-    "Bump Mapping                        ",
-    "Texture Maping                      ",
-    "Gouraud Shading and Texture Mapping ",
-    "Double Texture Mapping              ",
-    "Bump and Texture Mapping Pararell   ",
-    "Gouraud Shaded Line                 ",
-    "Flat Shading with Float zBuffer     ",
-    "Textured Line - Env. Mapping        ",
-    "Textured Line                       ",
-    "Simple line without z coord. interp.",
+    "Nodes of object                     ", "Flat Shading                        ",
+    "Gouraud Shading                     ", "Spherical Environment Mapping       ",
+    "Bump Mapping                        ", "Texture Maping                      ",
+    "Gouraud Shading and Texture Mapping ", "Double Texture Mapping              ",
+    "Bump and Texture Mapping Pararell   ", "Gouraud Shaded Line                 ",
+    "Flat Shading with Float zBuffer     ", "Textured Line - Env. Mapping        ",
+    "Textured Line                       ", "Simple line without z coord. interp.",
     "Shadow + spot light                 ",
 };
 
@@ -157,16 +150,21 @@ int frame_loop() {
         const bool editing = panel_value(ITEM_EDIT_MESH) != 0;
         const int step = editing ? 0 : panel_value(ITEM_RUN_STOP);
         switch (panel_value(ITEM_ROTARY)) {
-            case 0: AngleY = (AngleY + step) % 256; break;
-            case 1: AngleX = (AngleX + step) % 256; break;
-            default: AngleZ = (AngleZ + step) % 256; break;
+            case 0:
+                AngleY = (AngleY + step) % 256;
+                break;
+            case 1:
+                AngleX = (AngleX + step) % 256;
+                break;
+            default:
+                AngleZ = (AngleZ + step) % 256;
+                break;
         }
 
         platform_show_image(ColorBuffer, RenderWidth, RenderHeight, RenderWidth, 0, TITLE_STRIP_HEIGHT);
         platform_show_image(ControlPanel, PANEL_WIDTH, PANEL_HEIGHT, PANEL_WIDTH, ScreenWidth - PANEL_WIDTH, 0);
         const uint8_t model = panel_value(ITEM_DRAW_MODEL);
-        platform_print_text(10, 10, DRAW_MODEL_NAMES[model < DRAW_MODEL_COUNT ? model : 0],
-                            DRAW_MODEL_NAME_LENGTH);
+        platform_print_text(10, 10, DRAW_MODEL_NAMES[model < DRAW_MODEL_COUNT ? model : 0], DRAW_MODEL_NAME_LENGTH);
         if (!editing) {
             platform_sleep(2);
         }

@@ -24,7 +24,7 @@ using P3 = std::array<float, 3>;
 using F3 = std::array<uint16_t, 3>;
 
 class MeshFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { reset_mesh(); }
     void TearDown() override { reset_mesh(); }
     static void reset_mesh() {
@@ -61,7 +61,8 @@ inline bool read_asc(const Bytes& image) {
 
 inline std::vector<P3> mesh_positions() {
     std::vector<P3> v;
-    for (int i = 0; i < Mesh.vertex_count; ++i) v.push_back({VertexPosition[i].x, VertexPosition[i].y, VertexPosition[i].z});
+    for (int i = 0; i < Mesh.vertex_count; ++i)
+        v.push_back({VertexPosition[i].x, VertexPosition[i].y, VertexPosition[i].z});
     return v;
 }
 

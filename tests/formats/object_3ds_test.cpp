@@ -33,10 +33,21 @@ TEST_F(Reader3ds, WriterLayoutAndRoundTrip) {
         uint32_t value;
     };
     const Field fields[] = {
-        {0, 2, 0x4D4D},  {2, 4, length},           {6, 2, 0x3D3D},           {8, 4, length - 6},
-        {12, 2, 0x4000}, {14, 4, length - 12},     {18, 1, 0},               {19, 2, 0x4100},
-        {21, 4, length - 19}, {25, 2, 0x4110},     {27, 4, 8 + 12 * v},      {31, 2, v},
-        {33 + 12 * v, 2, 0x4120}, {35 + 12 * v, 4, 8 + 8 * f}, {39 + 12 * v, 2, f},
+        {0, 2, 0x4D4D},
+        {2, 4, length},
+        {6, 2, 0x3D3D},
+        {8, 4, length - 6},
+        {12, 2, 0x4000},
+        {14, 4, length - 12},
+        {18, 1, 0},
+        {19, 2, 0x4100},
+        {21, 4, length - 19},
+        {25, 2, 0x4110},
+        {27, 4, 8 + 12 * v},
+        {31, 2, v},
+        {33 + 12 * v, 2, 0x4120},
+        {35 + 12 * v, 4, 8 + 8 * f},
+        {39 + 12 * v, 2, f},
         {41 + 12 * v + 6, 2, 0},  // first face's flags
     };
     for (const Field& field : fields) {
@@ -57,7 +68,8 @@ TEST_F(Reader3ds, ZeroInnerLengthsLoad) {
     // Only the main chunk's length is real; entered chunks' lengths are never read.
     const auto v = numbered_vertices(5);
     const auto f = fan_faces(5);
-    const Bytes image = file_3ds(editor(named_object("box", chunk(0x4100, vertex_list(v, 0) + face_list(f, {}, 0), 0), 0), 0));
+    const Bytes image =
+        file_3ds(editor(named_object("box", chunk(0x4100, vertex_list(v, 0) + face_list(f, {}, 0), 0), 0), 0));
     ASSERT_TRUE(read_3ds(image));
     EXPECT_EQ(mesh_positions(), as_p3(v));
     EXPECT_EQ(mesh_faces(), as_f3(f));
@@ -85,10 +97,12 @@ TEST_F(Reader3ds, UnknownChunksAreSkipped) {
     const Bytes version = chunk(0x0002, u32(3));
     const Bytes material = chunk(0xAFFF, chunk(0xA000, Bytes{'m', 0}));
     const Bytes face_children = chunk(0x4130, Bytes{'m', 0} + u16(1) + u16(0)) + chunk(0x4150, u32(1) + u32(1));
-    const Bytes first = named_object("a", chunk(0x4100, vertex_list(v) + chunk(0x4140, u16(0)) + face_list(f, face_children)) +
-                                              chunk(0x4011, Bytes{1, 2, 3}));
+    const Bytes first =
+        named_object("a", chunk(0x4100, vertex_list(v) + chunk(0x4140, u16(0)) + face_list(f, face_children)) +
+                              chunk(0x4011, Bytes{1, 2, 3}));
     const Bytes keyframer = chunk(0xB000, chunk(0xB00A, u16(5)));
-    const Bytes image = file_3ds(version + editor(chunk(0x3D3E, u32(3)) + material + first + mesh_object("b", v, f)) + keyframer);
+    const Bytes image =
+        file_3ds(version + editor(chunk(0x3D3E, u32(3)) + material + first + mesh_object("b", v, f)) + keyframer);
     ASSERT_TRUE(read_3ds(image));
     EXPECT_EQ(Mesh.vertex_count, 8);
     EXPECT_EQ(Mesh.face_count, 4);
@@ -122,7 +136,8 @@ TEST_F(Reader3ds, NonMeshObjects) {
         ASSERT_EQ(read_3ds(file_3ds(editor(c.objects))), c.accepted);
         if (c.accepted) {
             EXPECT_EQ(Mesh.vertex_count, c.vertices);
-            EXPECT_EQ(mesh_faces().back(), (F3{uint16_t(c.vertices - 3), uint16_t(c.vertices - 2), uint16_t(c.vertices - 1)}));
+            EXPECT_EQ(mesh_faces().back(),
+                      (F3{uint16_t(c.vertices - 3), uint16_t(c.vertices - 2), uint16_t(c.vertices - 1)}));
         }
     }
 }
@@ -207,9 +222,9 @@ TEST_F(Reader3ds, BrokenChainKeepsCompleteObjects) {
 TEST_F(Reader3ds, EveryTruncationStaysInBounds) {
     const auto v = numbered_vertices(5);
     const auto f = fan_faces(5);
-    const Bytes full = file_3ds(chunk(0x0002, u32(3)) + editor(chunk(0xAFFF, Bytes{1, 2, 3, 4}) + mesh_object("a", v, f) +
-                                                               named_object("l", chunk(0x4600, f32(1))) +
-                                                               mesh_object("b", v, f)));
+    const Bytes full =
+        file_3ds(chunk(0x0002, u32(3)) + editor(chunk(0xAFFF, Bytes{1, 2, 3, 4}) + mesh_object("a", v, f) +
+                                                named_object("l", chunk(0x4600, f32(1))) + mesh_object("b", v, f)));
     int accepted = 0;
     for (size_t size = 0; size <= full.size(); ++size) {
         Bytes image(full.begin(), full.begin() + size);
@@ -228,10 +243,11 @@ TEST_F(Reader3ds, EveryTruncationStaysInBounds) {
 }
 
 class Writer3dsFile : public MeshFixture {
-protected:
+  protected:
     void SetUp() override {
         MeshFixture::SetUp();
-        dir = std::filesystem::path(::testing::TempDir()) / (std::string("tessaline_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = std::filesystem::path(::testing::TempDir()) /
+              (std::string("tessaline_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
     }

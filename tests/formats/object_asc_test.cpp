@@ -47,7 +47,12 @@ TEST(AscNumbers, Counts) {
         uint32_t value;
     };
     const Case cases[] = {
-        {"0", 0}, {"7:", 7}, {"65535", 65535}, {"0012", 12}, {"x", 0}, {"4294967295", 4294967295u},
+        {"0", 0},
+        {"7:", 7},
+        {"65535", 65535},
+        {"0012", 12},
+        {"x", 0},
+        {"4294967295", 4294967295u},
         {"99999999999", UINT32_MAX},  // saturates instead of wrapping to a small index
     };
     for (const Case& c : cases) {
@@ -73,9 +78,10 @@ std::string asc_text(int vertices, int faces_written, int vertices_written, int 
 }
 
 TEST_F(ReaderAsc, CountPass) {
-    const std::string faces_7 = "Tri-mesh, Vertices: 3 Faces: 1\r\nVertex list:\r\n"
-                                "Vertex 0: X: 0 Y: 0 Z: 0\r\nVertex 1: X: 1 Y: 0 Z: 0\r\nVertex 2: X: 0 Y: 1 Z: 0\r\n"
-                                "Face list:\r\nFace 0: A:0 B:1 C:";
+    const std::string faces_7 =
+        "Tri-mesh, Vertices: 3 Faces: 1\r\nVertex list:\r\n"
+        "Vertex 0: X: 0 Y: 0 Z: 0\r\nVertex 1: X: 1 Y: 0 Z: 0\r\nVertex 2: X: 0 Y: 1 Z: 0\r\n"
+        "Face list:\r\nFace 0: A:0 B:1 C:";
     std::string lower_case = asc_text(3, 1, 3, 1);
     lower_case.replace(lower_case.find("Vertices"), 8, "vertices");
     struct Case {
@@ -103,8 +109,7 @@ TEST_F(ReaderAsc, CountPass) {
         {"face entries missing", asc_text(5, 2, 5, 3), false, 0, 0},
         {"last index cut off", faces_7, false, 0, 0},
         {"index equal to the vertex count", asc_text(3, 2, 3, 2), false, 0, 0},
-        {"index over 65535",
-         asc_text(3, 0, 3, 1) + "Face 0:    A:0 B:1 C:65536 AB:1 BC:1 CA:0\r\n", false, 0, 0},
+        {"index over 65535", asc_text(3, 0, 3, 1) + "Face 0:    A:0 B:1 C:65536 AB:1 BC:1 CA:0\r\n", false, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -124,28 +129,44 @@ TEST_F(ReaderAsc, EntryGrammar) {
         P3 first_vertex;
         F3 first_face;
     };
-    const std::string plain_vertices = "Vertex 0: X: 0 Y: 0 Z: 0\r\nVertex 1: X: 1 Y: 0 Z: 0\r\n"
-                                       "Vertex 2: X: 0 Y: 1 Z: 0\r\nVertex 3: X: 0 Y: 0 Z: 1\r\nVertex 4: X: 1 Y: 1 Z: 1\r\n";
-    const std::string rest = "Vertex 1: X: 1 Y: 0 Z: 0\r\nVertex 2: X: 0 Y: 1 Z: 0\r\n"
-                             "Vertex 3: X: 0 Y: 0 Z: 1\r\nVertex 4: X: 1 Y: 1 Z: 1\r\n";
+    const std::string plain_vertices =
+        "Vertex 0: X: 0 Y: 0 Z: 0\r\nVertex 1: X: 1 Y: 0 Z: 0\r\n"
+        "Vertex 2: X: 0 Y: 1 Z: 0\r\nVertex 3: X: 0 Y: 0 Z: 1\r\nVertex 4: X: 1 Y: 1 Z: 1\r\n";
+    const std::string rest =
+        "Vertex 1: X: 1 Y: 0 Z: 0\r\nVertex 2: X: 0 Y: 1 Z: 0\r\n"
+        "Vertex 3: X: 0 Y: 0 Z: 1\r\nVertex 4: X: 1 Y: 1 Z: 1\r\n";
     const Case cases[] = {
-        {"minus, no integer digit, no point", "Vertex 9:  X: -1.5     Y: .25     Z: 2\r\n" + rest,
-         "Face 0:    A:0 B:1 C:2 AB:1 BC:1 CA:0\r\n", {-1.5f, 0.25f, 2.0f}, {0, 1, 2}},
-        {"exponent is not read", "Vertex 0:  X: 1.5e3  Y: -2e1  Z: 4\r\n" + rest,
-         "Face 0:    A:0 B:1 C:2 AB:1 BC:1 CA:0\r\n", {1.5f, -2.0f, 4.0f}, {0, 1, 2}},
-        {"face number and edge flags are not indices", plain_vertices,
-         "Face 7:    A:0 B:1 C:2 AB:1 BC:1 CA:1\r\n", {0, 0, 0}, {0, 1, 2}},
-        {"the digit behind a one-character separator is passed over", plain_vertices,
-         "Face 0: 0,1,2,3,4\r\n", {0, 0, 0}, {0, 2, 4}},
+        {"minus, no integer digit, no point",
+         "Vertex 9:  X: -1.5     Y: .25     Z: 2\r\n" + rest,
+         "Face 0:    A:0 B:1 C:2 AB:1 BC:1 CA:0\r\n",
+         {-1.5f, 0.25f, 2.0f},
+         {0, 1, 2}},
+        {"exponent is not read",
+         "Vertex 0:  X: 1.5e3  Y: -2e1  Z: 4\r\n" + rest,
+         "Face 0:    A:0 B:1 C:2 AB:1 BC:1 CA:0\r\n",
+         {1.5f, -2.0f, 4.0f},
+         {0, 1, 2}},
+        {"face number and edge flags are not indices",
+         plain_vertices,
+         "Face 7:    A:0 B:1 C:2 AB:1 BC:1 CA:1\r\n",
+         {0, 0, 0},
+         {0, 1, 2}},
+        {"the digit behind a one-character separator is passed over",
+         plain_vertices,
+         "Face 0: 0,1,2,3,4\r\n",
+         {0, 0, 0},
+         {0, 2, 4}},
         {"page break inside the lists",
          "Vertex 0:  X: 3 Y: 4 Z: 5\r\n\r\n\r\n                 Page 2\r\n\r\n" + rest,
-         "Face 0:    A:4 B:1 C:2\r\n\r\n   Page 3\r\n\r\nMaterial:\"r0g0b255a255\"\r\n", {3, 4, 5}, {4, 1, 2}},
+         "Face 0:    A:4 B:1 C:2\r\n\r\n   Page 3\r\n\r\nMaterial:\"r0g0b255a255\"\r\n",
+         {3, 4, 5},
+         {4, 1, 2}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         reset_mesh();
-        const std::string text = "Tri-mesh, Vertices: 5     Faces: 1\r\nVertex list:\r\n" + c.vertex_lines +
-                                 "Face list:\r\n" + c.face_lines;
+        const std::string text =
+            "Tri-mesh, Vertices: 5     Faces: 1\r\nVertex list:\r\n" + c.vertex_lines + "Face list:\r\n" + c.face_lines;
         ASSERT_TRUE(read_asc(text_bytes(text)));
         EXPECT_EQ(mesh_positions()[0], c.first_vertex);
         EXPECT_EQ(mesh_faces()[0], c.first_face);
@@ -199,7 +220,8 @@ TEST(AscWriterNumbers, Coordinates) {
 }
 
 TEST(AscWriterNumbers, Integers) {
-    const std::pair<uint32_t, const char*> cases[] = {{0, "0"}, {7, "7"}, {10, "10"}, {65535, "65535"}, {4294967295u, "4294967295"}};
+    const std::pair<uint32_t, const char*> cases[] = {
+        {0, "0"}, {7, "7"}, {10, "10"}, {65535, "65535"}, {4294967295u, "4294967295"}};
     for (const auto& [value, written] : cases) {
         std::string text = "n";
         format_decimal_integer(text, value);
@@ -246,7 +268,8 @@ TEST_F(WriterAsc, HeaderAndMaterialLines) {
 
 // The reader gives back the counts, the faces and the written decimals.
 TEST_F(WriterAsc, RoundTrip) {
-    const std::vector<Vec3> positions = {{640.5f, -3.25f, 0.1f}, {-0.0f, 1.2345678f, 99999.125f}, {7, 8, -9}, {0, 0, 0}};
+    const std::vector<Vec3> positions = {
+        {640.5f, -3.25f, 0.1f}, {-0.0f, 1.2345678f, 99999.125f}, {7, 8, -9}, {0, 0, 0}};
     const std::vector<Face> faces = {{0, 1, 2}, {3, 2, 1}, {1, 3, 0}};
     set_mesh(positions, faces);
     std::string text;

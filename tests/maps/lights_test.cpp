@@ -9,24 +9,20 @@
 
 namespace {
 
-uint32_t pixel(const uint32_t* map, int row, int column)
-{
+uint32_t pixel(const uint32_t* map, int row, int column) {
     return map[row * MAP_SIZE + column];
 }
 
 // One step of the generator backwards: the inverse of rotating right by 3
 // after adding 0x9248.
-uint16_t rewind_random(uint16_t s, int steps)
-{
-    for (int i = 0; i < steps; ++i)
-        s = static_cast<uint16_t>(static_cast<uint16_t>((s << 3) | (s >> 13)) - 0x9248u);
+uint16_t rewind_random(uint16_t s, int steps) {
+    for (int i = 0; i < steps; ++i) s = static_cast<uint16_t>(static_cast<uint16_t>((s << 3) | (s >> 13)) - 0x9248u);
     return s;
 }
 
 class LightsTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         reset_lights();
         ShadowPlane = SHADOW_PLANE_INITIAL;
         RandomState = 0;
@@ -34,8 +30,7 @@ protected:
 
     // All three lights become copies of the first initial light with the
     // given directions, so expected colours come from one light's values.
-    static void use_light0_colours(Vec3 d0, Vec3 d1, Vec3 d2)
-    {
+    static void use_light0_colours(Vec3 d0, Vec3 d1, Vec3 d2) {
         const Vec3 directions[LIGHT_COUNT] = {d0, d1, d2};
         for (int i = 0; i < LIGHT_COUNT; ++i) {
             Lights[i] = Lights[0];
@@ -44,8 +39,7 @@ protected:
     }
 };
 
-TEST_F(LightsTest, LightColorAtBothEnds)
-{
+TEST_F(LightsTest, LightColorAtBothEnds) {
     Light ties = {{0, 0, -1}, {0, 0, 0, 0}, {1, 3, 5, 0}, {1, 3, 5, 0}, 5};
     Light sharp = Lights[1];
     sharp.shininess = SHININESS_SHARP;
@@ -70,12 +64,10 @@ TEST_F(LightsTest, LightColorAtBothEnds)
         {"light 1 at 0.5", Lights[1], 0.5L, 0x024102},
         {"t^64 light at 0.5", sharp, 0.5L, 0x014001},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(light_color(c.light, c.t), c.expected) << c.what;
+    for (const Case& c : cases) EXPECT_EQ(light_color(c.light, c.t), c.expected) << c.what;
 }
 
-TEST_F(LightsTest, LightColorKeepsEveryChannelInItsByte)
-{
+TEST_F(LightsTest, LightColorKeepsEveryChannelInItsByte) {
     // Colours beyond 255 or t beyond 0 .. 1 cannot arise from the commands;
     // the channel still must not spill into its neighbour.
     Light wide = {{0, 0, -1}, {0, 0, 0, 0}, {0, 0, 0, 0}, {1000, 0, 7, 0}, 5};
@@ -85,8 +77,7 @@ TEST_F(LightsTest, LightColorKeepsEveryChannelInItsByte)
     EXPECT_LE(light_color(dark, -5.0L), 0x00FFFFFFu);
 }
 
-TEST_F(LightsTest, NonFiniteDirectionsLightNothing)
-{
+TEST_F(LightsTest, NonFiniteDirectionsLightNothing) {
     // Not reachable through the commands, but the builders must stay total.
     const float inf = std::numeric_limits<float>::infinity();
     use_light0_colours({std::nanf(""), 0, -1}, {inf, 0, -1}, {0, -3e38f, -1});
@@ -97,8 +88,7 @@ TEST_F(LightsTest, NonFiniteDirectionsLightNothing)
     EXPECT_EQ(pixel(LightMap, 256, 256), 0u);
 }
 
-TEST_F(LightsTest, MapsFromInitialLights)
-{
+TEST_F(LightsTest, MapsFromInitialLights) {
     normalize_lights();
     build_environment_map();
     build_light_map();
@@ -112,8 +102,7 @@ TEST_F(LightsTest, MapsFromInitialLights)
     EXPECT_EQ(pixel(LightMap, 256, 256), 0x005F8234u);
 }
 
-TEST_F(LightsTest, LightMapTakesOnlyStrictlyBetweenZeroAndOne)
-{
+TEST_F(LightsTest, LightMapTakesOnlyStrictlyBetweenZeroAndOne) {
     // Direction (2, 0, 0) is deliberately not unit length: along row 256
     // (ny = 0) it gives t = 2 * nx, which crosses 1 at column 384.
     use_light0_colours({2, 0, 0}, {2, 0, 0}, {2, 0, 0});
@@ -123,19 +112,17 @@ TEST_F(LightsTest, LightMapTakesOnlyStrictlyBetweenZeroAndOne)
         uint32_t expected;
     };
     const Case cases[] = {
-        {100, 0},           // t < 0: faces away
-        {256, 0},           // t = 0
-        {300, 0x034A1A},    // t = 0.34375
-        {383, 0x05F5F2},    // t = 0.9921875
-        {384, 0},           // t = 1
-        {400, 0},           // t > 1
+        {100, 0},         // t < 0: faces away
+        {256, 0},         // t = 0
+        {300, 0x034A1A},  // t = 0.34375
+        {383, 0x05F5F2},  // t = 0.9921875
+        {384, 0},         // t = 1
+        {400, 0},         // t > 1
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(pixel(LightMap, 256, c.column), c.expected) << "column " << c.column;
+    for (const Case& c : cases) EXPECT_EQ(pixel(LightMap, 256, c.column), c.expected) << "column " << c.column;
 }
 
-TEST_F(LightsTest, EnvironmentSpotSquareRimAndCentre)
-{
+TEST_F(LightsTest, EnvironmentSpotSquareRimAndCentre) {
     // All spots centred at column 512, row 256: the square spans columns
     // 256 .. 767, so the left half lies outside every square.
     use_light0_colours({1, 0, 0}, {1, 0, 0}, {1, 0, 0});
@@ -153,12 +140,10 @@ TEST_F(LightsTest, EnvironmentSpotSquareRimAndCentre)
         {256, 500, 0xFF05FFFF},  // d = 12: saturated to the specular colour
     };
     for (const Case& c : cases)
-        EXPECT_EQ(pixel(EnvironmentMap, c.row, c.column), c.expected)
-            << "row " << c.row << " column " << c.column;
+        EXPECT_EQ(pixel(EnvironmentMap, c.row, c.column), c.expected) << "row " << c.row << " column " << c.column;
 }
 
-TEST_F(LightsTest, EnvironmentSpotCentreRoundsHalvesToEven)
-{
+TEST_F(LightsTest, EnvironmentSpotCentreRoundsHalvesToEven) {
     // 256 * x = 128.5, so lx = dx - 128.5 lands on halves: columns 255..258
     // (dx = -1..2) give lx = -130, -128, -128, -126 with ties to even.
     // Lights 1 and 2 (same colours) reach only dx <= 0 and add no more than
@@ -171,8 +156,7 @@ TEST_F(LightsTest, EnvironmentSpotCentreRoundsHalvesToEven)
     EXPECT_EQ(pixel(EnvironmentMap, 256, 258), 0xFF035323u);  // d = 126
 }
 
-TEST_F(LightsTest, RandomizeLightsDrawsInOrderAndKeepsTheRest)
-{
+TEST_F(LightsTest, RandomizeLightsDrawsInOrderAndKeepsTheRest) {
     for (Light& light : Lights) {
         light.shininess = 77;
         light.diffuse[3] = 1234;
@@ -209,8 +193,7 @@ TEST_F(LightsTest, RandomizeLightsDrawsInOrderAndKeepsTheRest)
     EXPECT_EQ(RandomState, end_state);
 }
 
-TEST_F(LightsTest, RandomizeShadowChangesOnlyXyAndAb)
-{
+TEST_F(LightsTest, RandomizeShadowChangesOnlyXyAndAb) {
     SpotLightPosition = {-500, -500, 123.5f, 7};
     ShadowPlane = {0.5f, 0.5f, 0.25f, -3};
     randomize_shadow();
@@ -231,8 +214,7 @@ TEST_F(LightsTest, RandomizeShadowChangesOnlyXyAndAb)
     EXPECT_LT(plane.x, 1.0f);
 }
 
-TEST_F(LightsTest, ResetRestoresTheStartingTable)
-{
+TEST_F(LightsTest, ResetRestoresTheStartingTable) {
     randomize_lights();
     normalize_lights();
     randomize_shadow();

@@ -7,12 +7,11 @@
 namespace {
 
 class RandomRange : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { RandomState = 0; }
 };
 
-TEST_F(RandomRange, FollowsTheRuleFromAKnownState)
-{
+TEST_F(RandomRange, FollowsTheRuleFromAKnownState) {
     // First row by hand: 0x1234 + 0x9248 = 0xA47C; rotated right by 3 bits
     // it becomes 0x948F; 1000 * 0x948F = 38031000, whose upper 16 bits are 580.
     struct Case {
@@ -20,11 +19,8 @@ TEST_F(RandomRange, FollowsTheRuleFromAKnownState)
         uint16_t state;
     };
     const Case cases[] = {
-        {0, 1000, 580, 0x948F},
-        {-1000, 1000, 787, 0xE4DA},
-        {0, 255, 78, 0x4EE4},
-        {220, 255, 241, 0x9C25},
-        {7, 7, 7, 0xA5CD},
+        {0, 1000, 580, 0x948F},  {-1000, 1000, 787, 0xE4DA}, {0, 255, 78, 0x4EE4},
+        {220, 255, 241, 0x9C25}, {7, 7, 7, 0xA5CD},
     };
     RandomState = 0x1234;
     for (const Case& c : cases) {
@@ -33,8 +29,7 @@ TEST_F(RandomRange, FollowsTheRuleFromAKnownState)
     }
 }
 
-TEST_F(RandomRange, StaysInsideLoToHiMinusOneForEveryState)
-{
+TEST_F(RandomRange, StaysInsideLoToHiMinusOneForEveryState) {
     // The step is a bijection on 16 bits, so the states 0..65535 taken as
     // starting points cover every value the generator can produce.
     struct Case {
@@ -54,8 +49,7 @@ TEST_F(RandomRange, StaysInsideLoToHiMinusOneForEveryState)
     }
 }
 
-TEST_F(RandomRange, EqualBoundsReturnLoAndStillAdvance)
-{
+TEST_F(RandomRange, EqualBoundsReturnLoAndStillAdvance) {
     for (int32_t lo : {0, 5, -1000, -32768, 32767}) {
         RandomState = 0xBEEF;
         random_range(0, 2);

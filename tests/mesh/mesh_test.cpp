@@ -11,7 +11,7 @@
 namespace {
 
 class MeshTest : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override { release_mesh_arrays(); }
 
     void make_mesh(const std::vector<Vec3>& v, const std::vector<Face>& f) {
@@ -77,9 +77,9 @@ TEST_F(MeshTest, HeartAfterRefreshIsCentredWithUnitHalfExtentAlongX) {
     }
     EXPECT_NEAR(lo.x, -1.0f, 1e-6);
     EXPECT_NEAR(hi.x, 1.0f, 1e-6);
-    EXPECT_NEAR(hi.y, 250.0f / 330.0f, 1e-5);   // y spans 100..350
+    EXPECT_NEAR(hi.y, 250.0f / 330.0f, 1e-5);  // y spans 100..350
     EXPECT_NEAR(lo.y, -250.0f / 330.0f, 1e-5);
-    EXPECT_NEAR(hi.z, 275.0f / 330.0f, 1e-5);   // z spans -125..150
+    EXPECT_NEAR(hi.z, 275.0f / 330.0f, 1e-5);  // z spans -125..150
     EXPECT_NEAR(lo.z, -275.0f / 330.0f, 1e-5);
     for (int i = 0; i < Mesh.vertex_count; ++i) {
         const Vec3& n = VertexNormal[i];
@@ -100,7 +100,8 @@ TEST_F(MeshTest, TetrahedronNormalsPointOutwards) {
     const Vec3 top = VertexNormal[2];
     EXPECT_GT(top.y, 0.5f);
     // The average of faces 0, 1 and 2 leans towards +z, away from the back face 1.
-    Vec3 expect = {FaceNormal[0].x + FaceNormal[1].x + FaceNormal[2].x, FaceNormal[0].y + FaceNormal[1].y + FaceNormal[2].y,
+    Vec3 expect = {FaceNormal[0].x + FaceNormal[1].x + FaceNormal[2].x,
+                   FaceNormal[0].y + FaceNormal[1].y + FaceNormal[2].y,
                    FaceNormal[0].z + FaceNormal[1].z + FaceNormal[2].z};
     vec3_normalize(expect);
     EXPECT_NEAR(top.x, expect.x, 1e-6);
@@ -170,14 +171,10 @@ TEST_F(MeshTest, TextureCoordinatesOfTheFourProjections) {
     };
     // Coordinates are clamped to 0..511: a unit coordinate would give 512.
     const Case cases[] = {
-        {{-1, 1, 0}, PROJECTION_XY, 0, 511},
-        {{-1, 1, 0}, PROJECTION_XZ, 511, 256},
-        {{-1, 1, 0}, PROJECTION_YZ, 256, 511},
-        {{0.5f, -0.25f, 0}, PROJECTION_XY, 384, 192},
-        {{0, 0, 1}, PROJECTION_SPHERICAL, 256, 256},
-        {{1, 0, 0}, PROJECTION_SPHERICAL, 320, 256},
-        {{0, 1, 0}, PROJECTION_SPHERICAL, 256, 320},
-        {{0, 0, -1}, PROJECTION_SPHERICAL, 384, 256},
+        {{-1, 1, 0}, PROJECTION_XY, 0, 511},         {{-1, 1, 0}, PROJECTION_XZ, 511, 256},
+        {{-1, 1, 0}, PROJECTION_YZ, 256, 511},       {{0.5f, -0.25f, 0}, PROJECTION_XY, 384, 192},
+        {{0, 0, 1}, PROJECTION_SPHERICAL, 256, 256}, {{1, 0, 0}, PROJECTION_SPHERICAL, 320, 256},
+        {{0, 1, 0}, PROJECTION_SPHERICAL, 256, 320}, {{0, 0, -1}, PROJECTION_SPHERICAL, 384, 256},
     };
     for (const Case& c : cases) {
         make_mesh({c.p, {0, 0, 0}}, {{0, 1, 1}});

@@ -13,15 +13,15 @@
 #include "pipeline/face_loop.h"
 #include "pipeline/frame.h"
 #include "pipeline/view.h"
+#include "png_image.h"
 #include "shell/platform/headless/headless.h"
 #include "shell/shell.h"
-#include "png_image.h"
 
 namespace {
 
 // A small view with the initial lights and maps; the buffers are the shell's.
 class FrameTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         reset_lights();
         ShadowPlane = SHADOW_PLANE_INITIAL;
@@ -74,8 +74,10 @@ TEST_F(FrameTest, ScreenCoordinatesRoundHalvesToEvenAndSaturate) {
         float in;
         int16_t out;
     } cases[] = {
-        {2.5f, 2},          {3.5f, 4},       {-2.5f, -2},        {-0.4f, 0},
-        {32767.4f, 32767},  {32767.5f, -32768}, {-32768.0f, -32768}, {40000.0f, -32768},
+        {2.5f, 2},           {3.5f, 4},
+        {-2.5f, -2},         {-0.4f, 0},
+        {32767.4f, 32767},   {32767.5f, -32768},
+        {-32768.0f, -32768}, {40000.0f, -32768},
         {-40000.0f, -32768}, {std::numeric_limits<float>::quiet_NaN(), -32768},
     };
     for (const auto& c : cases) {
@@ -243,10 +245,10 @@ TEST_F(FrameTest, SegmentOutlineStaysInsideTheView) {
     screen_mesh({{50, 50, 0}, {60, 60, 0}, {70, 70, 0}, {-40, 20, 0}, {90, 500, 0}, {30, 60, 0}}, {{0, 1, 2}});
     draw_faces();
     const uint32_t green = 0x0000FF00u;
-    EXPECT_EQ(pixel(1, 20), green);                    // top-left corner, clamped to x = 1
-    EXPECT_EQ(pixel(90, RenderHeight - 3), green);     // bottom edge clamped to H - 3
+    EXPECT_EQ(pixel(1, 20), green);                 // top-left corner, clamped to x = 1
+    EXPECT_EQ(pixel(90, RenderHeight - 3), green);  // bottom edge clamped to H - 3
     EXPECT_EQ(pixel(45, 20), green);
-    EXPECT_EQ(pixel(45, 40), 0u);                      // inside the box
+    EXPECT_EQ(pixel(45, 40), 0u);  // inside the box
 
     // A box wholly outside the view draws nothing; a range beyond the Mesh reads nothing.
     std::fill_n(ColorBuffer, pixels(), 0u);

@@ -9,10 +9,11 @@
 
 namespace {
 
-uint32_t bgra(uint32_t b, uint32_t g, uint32_t r, uint32_t a) { return a << 24 | r << 16 | g << 8 | b; }
+uint32_t bgra(uint32_t b, uint32_t g, uint32_t r, uint32_t a) {
+    return a << 24 | r << 16 | g << 8 | b;
+}
 
-TEST(FlatTriangle, ForcesAlphaAndCutsAtTheRightBorder)
-{
+TEST(FlatTriangle, ForcesAlphaAndCutsAtTheRightBorder) {
     constexpr int32_t W = 30, H = 20;
     Canvas c = Canvas::fixed(W, H);
     draw_flat_triangle({10, 2}, {50, 2}, {10, 18}, 5, 5, 5, 0x00ABCDEFu, c.target());
@@ -23,8 +24,7 @@ TEST(FlatTriangle, ForcesAlphaAndCutsAtTheRightBorder)
     EXPECT_TRUE(c.guards_intact());
 }
 
-TEST(FloatDepthTriangle, ConstantDepthBeforeTheClearedBufferIsDrawnEntirely)
-{
+TEST(FloatDepthTriangle, ConstantDepthBeforeTheClearedBufferIsDrawnEntirely) {
     constexpr int32_t W = 48, H = 40;
     const ScreenPoint p[3] = {{3, 2}, {45, 15}, {12, 37}};
     Canvas fixed = Canvas::fixed(W, H);
@@ -45,8 +45,7 @@ TEST(FloatDepthTriangle, ConstantDepthBeforeTheClearedBufferIsDrawnEntirely)
 
 // Every byte of the colour, alpha included, is subtracted from the pixel's
 // corresponding byte, stopping at 0.
-TEST(ShadowTriangle, DarkensEachPixelOnceAndLeavesRowZeroAndDepthAlone)
-{
+TEST(ShadowTriangle, DarkensEachPixelOnceAndLeavesRowZeroAndDepthAlone) {
     constexpr int32_t W = 32, H = 24;
     const uint32_t lit = bgra(200, 100, 50, 255);
     struct Case {
@@ -82,8 +81,7 @@ TEST(ShadowTriangle, DarkensEachPixelOnceAndLeavesRowZeroAndDepthAlone)
     }
 }
 
-TEST(GouraudTriangle, FallingRedOverTwoHundredFiftyFivePixels)
-{
+TEST(GouraudTriangle, FallingRedOverTwoHundredFiftyFivePixels) {
     constexpr int32_t W = 300, H = 8;
     Canvas c = Canvas::fixed(W, H);
     // A one-row triangle: row 3 runs from the red end at x = 10 to the black
@@ -94,8 +92,7 @@ TEST(GouraudTriangle, FallingRedOverTwoHundredFiftyFivePixels)
     EXPECT_EQ(c.pixel(9, 3), 0u);
 }
 
-TEST(GouraudTriangle, UniformVertexColoursFillUniformly)
-{
+TEST(GouraudTriangle, UniformVertexColoursFillUniformly) {
     constexpr int32_t W = 40, H = 40;
     Canvas c = Canvas::fixed(W, H);
     draw_gouraud_triangle({-7, 3}, 10, {12, 34, 56}, {39, 17}, -200, {12, 34, 56}, {5, 39}, 300, {12, 34, 56},
@@ -112,8 +109,7 @@ TEST(GouraudTriangle, UniformVertexColoursFillUniformly)
 // A channel falling from 1 to 0 over three pixels from x = -1 steps by -85;
 // the left clip rounds its start down to 0, so the next pixel would be -85,
 // -1 after the shift. It shows 0 and leaves the other bytes alone.
-TEST(GouraudTriangle, ChannelBelowZeroAfterTheLeftClipShowsBlack)
-{
+TEST(GouraudTriangle, ChannelBelowZeroAfterTheLeftClipShowsBlack) {
     constexpr int32_t W = 8, H = 6;
     Canvas c = Canvas::fixed(W, H);
     draw_gouraud_triangle({-1, 3}, 0, {9, 7, 1}, {2, 3}, 0, {9, 7, 0}, {-1, 4}, 0, {9, 7, 1}, c.target());
@@ -122,8 +118,7 @@ TEST(GouraudTriangle, ChannelBelowZeroAfterTheLeftClipShowsBlack)
     EXPECT_EQ(c.pixel(2, 3), 0u);
 }
 
-TEST(GouraudTriangle, BorderColourIsTheInterpolationRoundedDown)
-{
+TEST(GouraudTriangle, BorderColourIsTheInterpolationRoundedDown) {
     constexpr int32_t W = 16, H = 6;
     Canvas c = Canvas::fixed(W, H);
     // Red runs 0 -> 255 over x = -10 .. 7: slope 255 * 256 / 17 = 3840 per

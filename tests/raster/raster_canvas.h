@@ -11,7 +11,7 @@
 #include "raster/raster.h"
 
 struct Canvas {
-    static constexpr int32_t GUARD = 256;   // entries before and after each buffer
+    static constexpr int32_t GUARD = 256;  // entries before and after each buffer
     static constexpr uint32_t COLOR_GUARD = 0xDEADBEEFu;
     static constexpr int32_t DEPTH_GUARD = 0x5A5A5A5A;
     static constexpr uint8_t SHADOW_GUARD = 0xA5;
@@ -26,16 +26,14 @@ struct Canvas {
           height(h),
           color(size_t(w) * h + 2 * GUARD, COLOR_GUARD),
           depth(size_t(w) * h + 2 * GUARD, DEPTH_GUARD),
-          shadow(size_t(w) * h + 2 * GUARD, SHADOW_GUARD)
-    {
+          shadow(size_t(w) * h + 2 * GUARD, SHADOW_GUARD) {
         std::fill(color.begin() + GUARD, color.end() - GUARD, background);
         std::fill(depth.begin() + GUARD, depth.end() - GUARD, depth_clear);
         std::fill(shadow.begin() + GUARD, shadow.end() - GUARD, uint8_t{0});
     }
 
     static Canvas fixed(int32_t w, int32_t h, uint32_t background = 0) { return {w, h, background, DEPTH_CLEAR_FIXED}; }
-    static Canvas floating(int32_t w, int32_t h, uint32_t background = 0)
-    {
+    static Canvas floating(int32_t w, int32_t h, uint32_t background = 0) {
         return {w, h, background, std::bit_cast<int32_t>(DEPTH_CLEAR_FLOAT)};
     }
 
@@ -46,8 +44,7 @@ struct Canvas {
     float float_depth_at(int32_t x, int32_t y) { return std::bit_cast<float>(depth_at(x, y)); }
     uint8_t& mark(int32_t x, int32_t y) { return shadow[GUARD + size_t(y) * width + x]; }
 
-    bool guards_intact() const
-    {
+    bool guards_intact() const {
         const size_t n = color.size();
         for (size_t i = 0; i < size_t(GUARD); ++i) {
             for (size_t j : {i, n - 1 - i}) {

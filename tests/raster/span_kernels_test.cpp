@@ -19,8 +19,7 @@ constexpr int32_t W = 40, H = 3, ROW = 1;
 
 // A random row extent with the given number of candidate pixels: cut at the
 // left border, at the right border, or lying inside the view.
-SpanExtent random_extent(std::mt19937& rng, int32_t count)
-{
+SpanExtent random_extent(std::mt19937& rng, int32_t count) {
     const int kind = std::uniform_int_distribution<int>(0, 3)(rng);
     const int32_t cut = std::uniform_int_distribution<int32_t>(1, 6)(rng);
     if (kind == 0) return {-cut, count, 0, count};
@@ -32,8 +31,7 @@ SpanExtent random_extent(std::mt19937& rng, int32_t count)
 // Stored depths near the span's own, so that groups mix passing and failing
 // pixels, with now and then an equal one.
 template <class Value>
-Value stored_near(std::mt19937& rng, Value lo, Value hi)
-{
+Value stored_near(std::mt19937& rng, Value lo, Value hi) {
     if (std::uniform_int_distribution<int>(0, 9)(rng) == 0) return lo;
     const double f = std::uniform_real_distribution<double>(-0.2, 1.2)(rng);
     return static_cast<Value>(lo + (hi - lo) * f);
@@ -41,13 +39,11 @@ Value stored_near(std::mt19937& rng, Value lo, Value hi)
 
 constexpr int32_t COUNTS[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 13, 16, 23};
 
-void fill_row_randomly(std::mt19937& rng, Canvas& c)
-{
+void fill_row_randomly(std::mt19937& rng, Canvas& c) {
     for (int32_t x = 0; x < W; ++x) c.pixel(x, ROW) = std::uniform_int_distribution<uint32_t>()(rng);
 }
 
-TEST(SpanKernels, FlatGroupsMatchThePerPixelRule)
-{
+TEST(SpanKernels, FlatGroupsMatchThePerPixelRule) {
     std::mt19937 rng(7);
     std::uniform_int_distribution<int32_t> depth(-8388608, 8388352);
     for (int32_t count : COUNTS) {
@@ -56,7 +52,8 @@ TEST(SpanKernels, FlatGroupsMatchThePerPixelRule)
             const int32_t zl = depth(rng), zr = depth(rng);
             Canvas kernel = Canvas::fixed(W, H);
             fill_row_randomly(rng, kernel);
-            for (int32_t x = 0; x < W; ++x) kernel.depth_at(x, ROW) = stored_near(rng, std::min(zl, zr), std::max(zl, zr));
+            for (int32_t x = 0; x < W; ++x)
+                kernel.depth_at(x, ROW) = stored_near(rng, std::min(zl, zr), std::max(zl, zr));
             Canvas reference = kernel;
 
             FlatRule::fill_span(kernel.target(), {0xFF123456u}, ROW, s, zl, zr);
@@ -78,8 +75,7 @@ TEST(SpanKernels, FlatGroupsMatchThePerPixelRule)
 
 // Pixel 4g + k takes lane k of group g: (zL + k * dz) plus g additions of
 // 4 * dz, every operation rounded to single precision.
-TEST(SpanKernels, FloatDepthGroupsMatchTheLaneRule)
-{
+TEST(SpanKernels, FloatDepthGroupsMatchTheLaneRule) {
     std::mt19937 rng(11);
     std::uniform_real_distribution<float> depth(-3000.f, 3000.f);
     for (int32_t count : COUNTS) {
@@ -112,8 +108,7 @@ TEST(SpanKernels, FloatDepthGroupsMatchTheLaneRule)
     }
 }
 
-TEST(SpanKernels, GouraudGroupsMatchThePerPixelRule)
-{
+TEST(SpanKernels, GouraudGroupsMatchThePerPixelRule) {
     std::mt19937 rng(13);
     std::uniform_int_distribution<int32_t> depth(-8388608, 8388352);
     std::uniform_int_distribution<int32_t> channel(0, 255);

@@ -17,51 +17,58 @@ enum class Rasterizer { Flat, FloatDepth, Gouraud, Shadow };
 const Rasterizer ALL_RASTERIZERS[] = {Rasterizer::Flat, Rasterizer::FloatDepth, Rasterizer::Gouraud,
                                       Rasterizer::Shadow};
 
-std::string name_of(Rasterizer r)
-{
+std::string name_of(Rasterizer r) {
     switch (r) {
-    case Rasterizer::Flat: return "flat";
-    case Rasterizer::FloatDepth: return "float depth";
-    case Rasterizer::Gouraud: return "gouraud";
-    case Rasterizer::Shadow: return "shadow";
+        case Rasterizer::Flat:
+            return "flat";
+        case Rasterizer::FloatDepth:
+            return "float depth";
+        case Rasterizer::Gouraud:
+            return "gouraud";
+        case Rasterizer::Shadow:
+            return "shadow";
     }
     return "?";
 }
 
 constexpr uint32_t SHADOW_BACKGROUND = 0xFFC8C8C8u;
 
-uint32_t background_of(Rasterizer r) { return r == Rasterizer::Shadow ? SHADOW_BACKGROUND : 0u; }
+uint32_t background_of(Rasterizer r) {
+    return r == Rasterizer::Shadow ? SHADOW_BACKGROUND : 0u;
+}
 
-Canvas canvas_for(Rasterizer r, int32_t w, int32_t h)
-{
+Canvas canvas_for(Rasterizer r, int32_t w, int32_t h) {
     return r == Rasterizer::FloatDepth ? Canvas::floating(w, h, background_of(r))
                                        : Canvas::fixed(w, h, background_of(r));
 }
 
 // Draws one triangle with fixed per-vertex depths and colours.
-void draw(Rasterizer r, Canvas& c, ScreenPoint a, ScreenPoint b, ScreenPoint d, uint32_t colour = 0x00336699u)
-{
+void draw(Rasterizer r, Canvas& c, ScreenPoint a, ScreenPoint b, ScreenPoint d, uint32_t colour = 0x00336699u) {
     const RasterTarget t = c.target();
     switch (r) {
-    case Rasterizer::Flat: draw_flat_triangle(a, b, d, 100, 200, 300, colour, t); break;
-    case Rasterizer::FloatDepth: draw_flat_triangle_float_depth(a, b, d, 1.5f, 2.5f, 3.5f, colour, t); break;
-    case Rasterizer::Gouraud:
-        draw_gouraud_triangle(a, 100, {10, 20, 30}, b, 200, {200, 100, 50}, d, 300, {90, 250, 0}, t);
-        break;
-    case Rasterizer::Shadow: draw_shadow_triangle(a, b, d, 0xFFAFAFAFu, t); break;
+        case Rasterizer::Flat:
+            draw_flat_triangle(a, b, d, 100, 200, 300, colour, t);
+            break;
+        case Rasterizer::FloatDepth:
+            draw_flat_triangle_float_depth(a, b, d, 1.5f, 2.5f, 3.5f, colour, t);
+            break;
+        case Rasterizer::Gouraud:
+            draw_gouraud_triangle(a, 100, {10, 20, 30}, b, 200, {200, 100, 50}, d, 300, {90, 250, 0}, t);
+            break;
+        case Rasterizer::Shadow:
+            draw_shadow_triangle(a, b, d, 0xFFAFAFAFu, t);
+            break;
     }
 }
 
-std::vector<uint8_t> coverage(Rasterizer r, Canvas& c)
-{
+std::vector<uint8_t> coverage(Rasterizer r, Canvas& c) {
     std::vector<uint8_t> covered(size_t(c.width) * c.height);
     for (int32_t y = 0; y < c.height; ++y)
         for (int32_t x = 0; x < c.width; ++x) covered[size_t(y) * c.width + x] = c.pixel(x, y) != background_of(r);
     return covered;
 }
 
-std::vector<int32_t> rows_drawn(Rasterizer r, Canvas& c)
-{
+std::vector<int32_t> rows_drawn(Rasterizer r, Canvas& c) {
     const std::vector<uint8_t> covered = coverage(r, c);
     std::vector<int32_t> rows;
     for (int32_t y = 0; y < c.height; ++y) {
@@ -75,15 +82,13 @@ std::vector<int32_t> rows_drawn(Rasterizer r, Canvas& c)
     return rows;
 }
 
-std::vector<int32_t> range(int32_t first, int32_t last)
-{
+std::vector<int32_t> range(int32_t first, int32_t last) {
     std::vector<int32_t> v;
     for (int32_t i = first; i <= last; ++i) v.push_back(i);
     return v;
 }
 
-TEST(TriangleWalk, DrawsRowsFromTopVertexToJustAboveBottomVertex)
-{
+TEST(TriangleWalk, DrawsRowsFromTopVertexToJustAboveBottomVertex) {
     for (Rasterizer r : ALL_RASTERIZERS) {
         SCOPED_TRACE(name_of(r));
         // Pointed top: on row 10 both edges start at the top vertex, so that
@@ -102,8 +107,7 @@ TEST(TriangleWalk, DrawsRowsFromTopVertexToJustAboveBottomVertex)
     }
 }
 
-TEST(TriangleWalk, DegenerateAndOutsideTrianglesDrawNothing)
-{
+TEST(TriangleWalk, DegenerateAndOutsideTrianglesDrawNothing) {
     constexpr int32_t W = 64, H = 48;
     struct Case {
         const char* what;
@@ -133,8 +137,7 @@ TEST(TriangleWalk, DegenerateAndOutsideTrianglesDrawNothing)
     }
 }
 
-TEST(TriangleWalk, SpanBeyondBothBordersFillsExactlyTheRow)
-{
+TEST(TriangleWalk, SpanBeyondBothBordersFillsExactlyTheRow) {
     constexpr int32_t W = 37, H = 30;
     for (Rasterizer r : ALL_RASTERIZERS) {
         SCOPED_TRACE(name_of(r));
@@ -149,8 +152,7 @@ TEST(TriangleWalk, SpanBeyondBothBordersFillsExactlyTheRow)
 
 // Pairs of triangles sharing an edge: no pixel may be drawn by both, and on
 // every row that both reach their pixels must touch, leaving no gap.
-TEST(TriangleWalk, TrianglesSharingAnEdgeCoverTheirUnionOnce)
-{
+TEST(TriangleWalk, TrianglesSharingAnEdgeCoverTheirUnionOnce) {
     constexpr int32_t W = 64, H = 64;
     struct Pair {
         const char* what;
@@ -204,8 +206,7 @@ TEST(TriangleWalk, TrianglesSharingAnEdgeCoverTheirUnionOnce)
 // A triangle cut by the left border must show there what its interpolation
 // has there: drawn shifted right into a wider view, nothing is cut, and
 // column D of that picture must match column 0 of the cut one.
-TEST(TriangleWalk, LeftClipGivesTheWalkedAttributes)
-{
+TEST(TriangleWalk, LeftClipGivesTheWalkedAttributes) {
     constexpr int32_t W = 48, H = 60, D = 40;
     const ScreenPoint cut[3] = {{-30, 3}, {40, 21}, {-13, 55}};
     auto shifted = [&](int i) { return ScreenPoint{int16_t(cut[i].x + D), cut[i].y}; };
@@ -235,8 +236,7 @@ TEST(TriangleWalk, LeftClipGivesTheWalkedAttributes)
 // Shadow spans are stepped with 16 fraction bits, the others with 8. The edge
 // from (0, 0) to (100, 300) is at 99.33 on row 298: 8 bits (slope 85/256)
 // put it at 98.94, 16 bits (21845/65536) at 99.33.
-TEST(TriangleWalk, ShadowEdgesCarrySixteenFractionBits)
-{
+TEST(TriangleWalk, ShadowEdgesCarrySixteenFractionBits) {
     constexpr int32_t W = 160, H = 300;
     Canvas flat = canvas_for(Rasterizer::Flat, W, H);
     Canvas shadow = canvas_for(Rasterizer::Shadow, W, H);
@@ -251,8 +251,7 @@ TEST(TriangleWalk, ShadowEdgesCarrySixteenFractionBits)
     EXPECT_EQ(shadow_row, range(99, 99));
 }
 
-TEST(TriangleWalk, NearerPixelWinsAndEqualDepthKeepsTheFirst)
-{
+TEST(TriangleWalk, NearerPixelWinsAndEqualDepthKeepsTheFirst) {
     constexpr int32_t W = 40, H = 40;
     // A's depth rises from 50 at its left edge to 100 at its right corner and
     // crosses B's constant 75 inside their overlap.
@@ -268,7 +267,8 @@ TEST(TriangleWalk, NearerPixelWinsAndEqualDepthKeepsTheFirst)
     auto draw_b = [&](Rasterizer r, Canvas& c) {
         const RasterTarget t = c.target();
         if (r == Rasterizer::Flat) draw_flat_triangle(b[0], b[1], b[2], 75, 75, 75, 0x222222u, t);
-        if (r == Rasterizer::FloatDepth) draw_flat_triangle_float_depth(b[0], b[1], b[2], 75.f, 75.f, 75.f, 0x222222u, t);
+        if (r == Rasterizer::FloatDepth)
+            draw_flat_triangle_float_depth(b[0], b[1], b[2], 75.f, 75.f, 75.f, 0x222222u, t);
         if (r == Rasterizer::Gouraud)
             draw_gouraud_triangle(b[0], 75, {0x22, 0x22, 0x22}, b[1], 75, {0x22, 0x22, 0x22}, b[2], 75,
                                   {0x22, 0x22, 0x22}, t);
@@ -310,8 +310,7 @@ TEST(TriangleWalk, NearerPixelWinsAndEqualDepthKeepsTheFirst)
 
 // Depths -32768 and 32767 at the two ends of one row and of one edge: their
 // differences need 17 bits.
-TEST(TriangleWalk, FullDepthRangeAlongASpanAndAnEdge)
-{
+TEST(TriangleWalk, FullDepthRangeAlongASpanAndAnEdge) {
     constexpr int32_t W = 53, H = 40;
     Canvas flat_row = Canvas::fixed(W, H), gouraud_row = Canvas::fixed(W, H);
     draw_flat_triangle({0, 1}, {W, 1}, {0, 2}, -32768, 32767, -32768, 0u, flat_row.target());
@@ -334,8 +333,7 @@ TEST(TriangleWalk, FullDepthRangeAlongASpanAndAnEdge)
 
 // Coordinates at the ends of the 16-bit range: their differences need 17
 // bits, and a walk forming them in 16 bits would wrap.
-TEST(TriangleWalk, ExtremeCoordinatesStayInsideTheBuffers)
-{
+TEST(TriangleWalk, ExtremeCoordinatesStayInsideTheBuffers) {
     constexpr int32_t W = 53, H = 41;
     for (Rasterizer r : ALL_RASTERIZERS) {
         SCOPED_TRACE(name_of(r));
@@ -364,28 +362,36 @@ TEST(TriangleWalk, ExtremeCoordinatesStayInsideTheBuffers)
         std::uniform_int_distribution<int> any(-32768, 32767);
         auto coordinate = [&]() -> int16_t {
             switch (pick(rng)) {
-            case 0: return -32768;
-            case 1: return 32767;
-            case 2: return int16_t(any(rng));
-            default: return int16_t(near(rng));
+                case 0:
+                    return -32768;
+                case 1:
+                    return 32767;
+                case 2:
+                    return int16_t(any(rng));
+                default:
+                    return int16_t(near(rng));
             }
         };
         Canvas c = canvas_for(r, W, H);
         for (int i = 0; i < 3000; ++i) {
-            const ScreenPoint p[3] = {{coordinate(), coordinate()}, {coordinate(), coordinate()},
-                                      {coordinate(), coordinate()}};
+            const ScreenPoint p[3] = {
+                {coordinate(), coordinate()}, {coordinate(), coordinate()}, {coordinate(), coordinate()}};
             const RasterTarget t = c.target();
             const int16_t z = int16_t(i % 2 ? -32768 : 32767);
             switch (r) {
-            case Rasterizer::Flat: draw_flat_triangle(p[0], p[1], p[2], z, int16_t(-z - 1), 0, 0x123456u, t); break;
-            case Rasterizer::FloatDepth:
-                draw_flat_triangle_float_depth(p[0], p[1], p[2], -1e30f, 1e30f, 0.f, 0x123456u, t);
-                break;
-            case Rasterizer::Gouraud:
-                draw_gouraud_triangle(p[0], z, {0, 255, 0}, p[1], int16_t(-z - 1), {255, 0, 255}, p[2], 0,
-                                      {65535, 65535, 65535}, t);
-                break;
-            case Rasterizer::Shadow: draw_shadow_triangle(p[0], p[1], p[2], 0x01010101u, t); break;
+                case Rasterizer::Flat:
+                    draw_flat_triangle(p[0], p[1], p[2], z, int16_t(-z - 1), 0, 0x123456u, t);
+                    break;
+                case Rasterizer::FloatDepth:
+                    draw_flat_triangle_float_depth(p[0], p[1], p[2], -1e30f, 1e30f, 0.f, 0x123456u, t);
+                    break;
+                case Rasterizer::Gouraud:
+                    draw_gouraud_triangle(p[0], z, {0, 255, 0}, p[1], int16_t(-z - 1), {255, 0, 255}, p[2], 0,
+                                          {65535, 65535, 65535}, t);
+                    break;
+                case Rasterizer::Shadow:
+                    draw_shadow_triangle(p[0], p[1], p[2], 0x01010101u, t);
+                    break;
             }
             ASSERT_TRUE(c.guards_intact()) << "triangle " << i;
         }

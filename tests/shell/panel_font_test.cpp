@@ -10,8 +10,7 @@ namespace {
 
 // The glyph as 16 strings of 8 characters, '#' for ink, read straight from
 // the table by the layout formula so a layout fault shows as a wrong shape.
-std::array<std::string, 16> render(unsigned char c)
-{
+std::array<std::string, 16> render(unsigned char c) {
     std::array<std::string, 16> rows;
     for (int r = 0; r < 16; ++r) {
         uint8_t byte = PanelFont[(c / 16) * 256 + r * 16 + (15 - c % 16)];
@@ -20,23 +19,19 @@ std::array<std::string, 16> render(unsigned char c)
     return rows;
 }
 
-int ink_count(const std::array<std::string, 16>& rows)
-{
+int ink_count(const std::array<std::string, 16>& rows) {
     int n = 0;
     for (const auto& row : rows)
         for (char p : row) n += p == '#';
     return n;
 }
 
-TEST(PanelFont, BlankCodesAreAllBackground)
-{
+TEST(PanelFont, BlankCodesAreAllBackground) {
     for (unsigned char c : {0x00, 0x0A, 0x1F, 0x20, 0x7F, 0x9F})
-        for (int r = 0; r < 16; ++r)
-            EXPECT_EQ(panel_font_row(c, r), 0xFF) << "code " << int(c) << " row " << r;
+        for (int r = 0; r < 16; ++r) EXPECT_EQ(panel_font_row(c, r), 0xFF) << "code " << int(c) << " row " << r;
 }
 
-TEST(PanelFont, EveryCharacterOfThePanelHasItsOwnInkedGlyph)
-{
+TEST(PanelFont, EveryCharacterOfThePanelHasItsOwnInkedGlyph) {
     // Letters, digits, period and slash are what the labels use; distinct
     // glyphs catch a table indexed with the wrong block or column.
     std::set<std::array<std::string, 16>> seen;
@@ -47,8 +42,7 @@ TEST(PanelFont, EveryCharacterOfThePanelHasItsOwnInkedGlyph)
     }
 }
 
-TEST(PanelFont, RowHelperFollowsTheLayoutAndGuardsRows)
-{
+TEST(PanelFont, RowHelperFollowsTheLayoutAndGuardsRows) {
     for (int c = 0; c < 256; ++c)
         for (int r = 0; r < 16; ++r)
             ASSERT_EQ(panel_font_row(static_cast<unsigned char>(c), r),
@@ -57,8 +51,7 @@ TEST(PanelFont, RowHelperFollowsTheLayoutAndGuardsRows)
     EXPECT_EQ(panel_font_row('A', 16), 0xFF);
 }
 
-TEST(PanelFont, CapitalAHasApexLegsAndCrossbar)
-{
+TEST(PanelFont, CapitalAHasApexLegsAndCrossbar) {
     auto a = render('A');
     int top = 0;
     while (top < 16 && a[top].find('#') == std::string::npos) ++top;
@@ -74,13 +67,11 @@ TEST(PanelFont, CapitalAHasApexLegsAndCrossbar)
     EXPECT_EQ(a[bottom][3], '.');
     // Somewhere in the lower half a bar runs from leg to leg.
     bool bar = false;
-    for (int r = (top + bottom) / 2; r < bottom; ++r)
-        bar |= a[r].find("#####") != std::string::npos;
+    for (int r = (top + bottom) / 2; r < bottom; ++r) bar |= a[r].find("#####") != std::string::npos;
     EXPECT_TRUE(bar);
 }
 
-TEST(PanelFont, ColumnZeroIsTheLeftEdge)
-{
+TEST(PanelFont, ColumnZeroIsTheLeftEdge) {
     // 'L' is asymmetric: its stem is on the left, so mirrored bits would show.
     auto l = render('L');
     int stem_left = 0, stem_right = 0;

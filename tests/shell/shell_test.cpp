@@ -11,7 +11,7 @@
 namespace {
 
 class ShellTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         headless_reset(640, 360);
         reset_panel();

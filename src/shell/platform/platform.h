@@ -9,7 +9,7 @@
 
 enum class EventKind : uint8_t {
     none,
-    key_down,          // key: a Win32-style virtual-key code (F1 = 0x70, Tab = 0x09, 'A' = 0x41 ...)
+    key_down,  // key: a Win32-style virtual-key code (F1 = 0x70, Tab = 0x09, 'A' = 0x41 ...)
     left_down,
     left_up,
     right_down,
@@ -53,8 +53,8 @@ bool platform_take_message(PlatformEvent* event);
 void platform_post_quit(int code);
 // Modal open-file dialog starting in start_folder, first filter preselected.
 // True with a zero-terminated path of at most path_size - 1 characters; false when cancelled.
-bool platform_open_file_dialog(const char* start_folder, const FileFilter* filters, int filter_count,
-                               char* path, size_t path_size);
+bool platform_open_file_dialog(const char* start_folder, const FileFilter* filters, int filter_count, char* path,
+                               size_t path_size);
 // Modal message box with an error icon and a fixed text.
 void platform_message_box(const char* text);
 void platform_sleep(unsigned milliseconds);

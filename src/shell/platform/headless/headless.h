@@ -41,8 +41,8 @@ struct HeadlessRecord {
     std::vector<std::string> message_boxes;
     std::vector<DialogRequest> dialogs;
     std::vector<FilledRect> filled;
-    int polls;    // calls of platform_message_waiting
-    int sleeps;   // calls of platform_sleep
+    int polls;   // calls of platform_message_waiting
+    int sleeps;  // calls of platform_sleep
     int repaints;
     int allocations;
 };

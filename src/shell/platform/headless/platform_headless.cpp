@@ -78,10 +78,18 @@ void headless_dialog_answers(const std::vector<std::string>& paths) {
     dialog_answers.assign(paths.begin(), paths.end());
 }
 
-void headless_fail_allocation(int n) { fail_at = n; }
-void headless_auto_quit_after(int polls) { auto_quit_polls = polls; }
-void headless_keep_images(bool keep) { keep_images = keep; }
-void headless_set_recording(bool on) { recording = on; }
+void headless_fail_allocation(int n) {
+    fail_at = n;
+}
+void headless_auto_quit_after(int polls) {
+    auto_quit_polls = polls;
+}
+void headless_keep_images(bool keep) {
+    keep_images = keep;
+}
+void headless_set_recording(bool on) {
+    recording = on;
+}
 
 const std::vector<uint32_t>& headless_last_image(int x, int y, int* width, int* height) {
     auto it = kept.find({x, y});
@@ -123,7 +131,9 @@ void* platform_allocate_zeroed(size_t bytes) {
     return std::calloc(bytes ? bytes : 1, 1);
 }
 
-void platform_release(void* block) { std::free(block); }
+void platform_release(void* block) {
+    std::free(block);
+}
 
 void platform_show_image(const uint32_t* pixels, int width, int height, int pitch, int x, int y) {
     if (!recording) {
@@ -184,8 +194,8 @@ void platform_post_quit(int code) {
     posted.push_back(PlatformEvent{EventKind::quit, 0, 0, 0, code});
 }
 
-bool platform_open_file_dialog(const char* start_folder, const FileFilter* filters, int filter_count,
-                               char* path, size_t path_size) {
+bool platform_open_file_dialog(const char* start_folder, const FileFilter* filters, int filter_count, char* path,
+                               size_t path_size) {
     DialogRequest request;
     request.start_folder = start_folder ? start_folder : "";
     for (int i = 0; i < filter_count; ++i) {
@@ -205,7 +215,15 @@ bool platform_open_file_dialog(const char* start_folder, const FileFilter* filte
     return true;
 }
 
-void platform_message_box(const char* text) { Headless.message_boxes.push_back(text); }
-void platform_sleep(unsigned) { ++Headless.sleeps; }
-void platform_request_repaint() { ++Headless.repaints; }
-void platform_close_window() { Headless.window_open = false; }
+void platform_message_box(const char* text) {
+    Headless.message_boxes.push_back(text);
+}
+void platform_sleep(unsigned) {
+    ++Headless.sleeps;
+}
+void platform_request_repaint() {
+    ++Headless.repaints;
+}
+void platform_close_window() {
+    Headless.window_open = false;
+}
