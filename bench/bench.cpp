@@ -11,11 +11,11 @@
 
 #include "maps/lights.h"
 #include "maps/random.h"
+#include "math/kernels.h"
 #include "mesh/builtin_objects.h"
 #include "mesh/derived.h"
 #include "mesh/mesh.h"
 #include "pipeline/frame.h"
-#include "pipeline/kernels.h"
 #include "pipeline/view.h"
 #include "png_image.h"
 #include "shell/platform/headless/headless.h"
@@ -164,8 +164,11 @@ bool load_object(const std::string& name) {
 std::string png_name(const std::string& base, int model, bool several) {
     if (!several) return base;
     const size_t dot = base.rfind('.');
-    const std::string suffix = "-" + std::to_string(model);
-    return dot == std::string::npos ? base + suffix : base.substr(0, dot) + suffix + base.substr(dot);
+    std::string name = base;
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, "-%d", model);
+    name.insert(dot == std::string::npos ? name.size() : dot, suffix);
+    return name;
 }
 
 double percentile(std::vector<double> v, double q) {

@@ -37,6 +37,7 @@ uint32_t max_channels(uint32_t acc, uint32_t c) {
 
 Light Lights[LIGHT_COUNT] = {LIGHTS_INITIAL[0], LIGHTS_INITIAL[1], LIGHTS_INITIAL[2]};
 Vec4 SpotLightPosition = SPOT_LIGHT_INITIAL;
+Vec4 ShadowPlane = SHADOW_PLANE_INITIAL;
 
 alignas(64) uint32_t LightMap[MAP_SIZE * MAP_SIZE];
 alignas(64) uint32_t EnvironmentMap[MAP_SIZE * MAP_SIZE];

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "maps/map_size.h"
-#include "pipeline/kernels.h"
+#include "math/kernels.h"
 
 // Colour channels are indexed blue, green, red, fourth; only the first three
 // enter the colour formula, the fourth is carried along.
@@ -28,13 +28,17 @@ extern Light Lights[LIGHT_COUNT];
 // Position of draw model 14's point light in centre-relative view space.
 extern Vec4 SpotLightPosition;
 
+// The plane the shadows of draw model 14 are projected onto (a, b, c, d).
+extern Vec4 ShadowPlane;
+constexpr Vec4 SHADOW_PLANE_INITIAL = {0.5f, 0.5f, 1.0f, 0.0f};
+
 // Row-major, row stride MAP_SIZE; pixel (row, column) at row * MAP_SIZE + column;
 // bytes blue, green, red, fourth.
 extern uint32_t LightMap[MAP_SIZE * MAP_SIZE];
 extern uint32_t EnvironmentMap[MAP_SIZE * MAP_SIZE];
 
 // Puts Lights and SpotLightPosition back to their start-up values (directions
-// not yet normalised). ShadowPlane belongs to the kernels and is not touched.
+// not yet normalised). ShadowPlane is not touched.
 void reset_lights();
 
 void normalize_lights();

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "pipeline/kernels.h"
+#include "math/kernels.h"
 
 struct Face {
     uint16_t a, b, c;

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "pipeline/kernels.h"
+#include "math/kernels.h"
 
 // Map coordinates of a unit normal: 255 * n + 255, so 0..510.
 constexpr int32_t MAP_RADIUS = 255;

@@ -5,12 +5,10 @@
 
 #include <cstdint>
 
-#include "pipeline/kernels.h"
+#include "math/kernels.h"
 
 // Rotation counters, 0..255 each; a full turn takes 256 frames.
 extern int32_t AngleX, AngleY, AngleZ;
-// 2*pi/256 in single precision (bits 0x3CC90FDA).
-constexpr float ANGLE_STEP = 0.024543691f;
 
 // After a frame: the rotation times ViewScale. The editor inverts it to map
 // screen movements back into model space.

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "raster/span_simd.h"
+#include "math/simd.h"
 
 namespace {
 

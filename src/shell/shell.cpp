@@ -6,11 +6,11 @@
 #include "formats/object_asc.h"
 #include "maps/lights.h"
 #include "maps/random.h"
+#include "math/kernels.h"
 #include "mesh/builtin_objects.h"
 #include "mesh/derived.h"
 #include "mesh/mesh.h"
 #include "pipeline/frame.h"
-#include "pipeline/kernels.h"
 #include "pipeline/view.h"
 #include "shell/panel.h"
 

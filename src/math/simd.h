@@ -1,4 +1,4 @@
-// Four-lane helpers of the span kernels (SSE4.1).
+// Four-lane helpers of the kernels and span kernels (SSE4.1).
 #pragma once
 
 #include <immintrin.h>

@@ -21,9 +21,9 @@ struct Mat4 {
     float m[4][4];
 };
 
-// The plane the shadows of draw model 14 are projected onto (a, b, c, d).
-extern Vec4 ShadowPlane;
-constexpr Vec4 SHADOW_PLANE_INITIAL = {0.5f, 0.5f, 1.0f, 0.0f};
+// 2*pi/256 in single precision (bits 0x3CC90FDA): one step of a rotation
+// counter; a full turn takes 256 frames.
+constexpr float ANGLE_STEP = 0.024543691f;
 
 Vec3 vec3_sub(const Vec3& a, const Vec3& b);
 // Each component from two products held in double precision, rounded once.
@@ -53,5 +53,5 @@ void transform_points(const Vec3* source, const Mat3& m, Vec3* destination, int 
 // destination[i] = first three components of (source[i], 1) * S.
 void transform_points_affine(const Vec3* source, const Mat4& s, Vec3* destination, int count);
 
-// Projection onto ShadowPlane along direction d (see the shadow pass).
-Mat4 shadow_matrix(const Vec3& d);
+// Projection onto the plane (a, b, c, d) along direction d (the shadow pass).
+Mat4 shadow_matrix(const Vec4& plane, const Vec3& d);

@@ -3,7 +3,8 @@
 #include <cmath>
 #include <vector>
 
-#include "pipeline/kernels.h"
+#include "maps/lights.h"
+#include "math/kernels.h"
 
 namespace {
 
@@ -89,16 +90,13 @@ TEST(Kernels, NormalizeInitialShadowPlaneAndZeroVectors) {
 }
 
 TEST(Kernels, ShadowMatrixExample) {
-    const Vec4 saved = ShadowPlane;
-    ShadowPlane = {0, 0, 1, 0};
-    const Mat4 s = shadow_matrix({0, 0, 1});
+    const Mat4 s = shadow_matrix({0, 0, 1, 0}, {0, 0, 1});
     const Vec3 p = {3.0f, -5.0f, 7.0f};
     Vec3 q;
     transform_points_affine(&p, s, &q, 1);
     EXPECT_EQ(q.x, 3.0f);
     EXPECT_EQ(q.y, -5.0f);
     EXPECT_EQ(q.z, 14.0f);
-    ShadowPlane = saved;
 }
 
 TEST(Kernels, TransformInPlaceEqualsSeparateDestination) {

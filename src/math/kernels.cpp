@@ -1,10 +1,8 @@
-#include "pipeline/kernels.h"
+#include "math/kernels.h"
 
 #include <smmintrin.h>
 #include <cfloat>
 #include <cmath>
-
-Vec4 ShadowPlane = SHADOW_PLANE_INITIAL;
 
 Vec3 vec3_sub(const Vec3& a, const Vec3& b) {
     return {a.x - b.x, a.y - b.y, a.z - b.z};
@@ -147,8 +145,8 @@ void transform_points_affine(const Vec3* source, const Mat4& s, Vec3* destinatio
     }
 }
 
-Mat4 shadow_matrix(const Vec3& d) {
-    const float n[4] = {ShadowPlane.x, ShadowPlane.y, ShadowPlane.z, ShadowPlane.w};
+Mat4 shadow_matrix(const Vec4& plane, const Vec3& d) {
+    const float n[4] = {plane.x, plane.y, plane.z, plane.w};
     const float e[4] = {d.x, d.y, d.z, 1.0f};
     const float k = (n[0] * d.x + n[1] * d.y) + (n[2] * d.z + n[3] * 1.0f);
     Mat4 s;
