@@ -15,6 +15,7 @@
 #include "mesh/builtin_objects.h"
 #include "mesh/derived.h"
 #include "mesh/mesh.h"
+#include "pipeline/draw_models.h"
 #include "pipeline/frame.h"
 #include "pipeline/view.h"
 #include "png_image.h"
@@ -22,9 +23,6 @@
 #include "shell/shell.h"
 
 namespace {
-
-// Draw models whose techniques are wired into the face loop.
-const int BUILT_MODELS[] = {MODEL_NODES, MODEL_FLAT, MODEL_GOURAUD, MODEL_FLAT_FLOAT_DEPTH};
 
 const char USAGE[] =
     "usage: tessaline-bench [--screen WxH] [--object heart|tetra|PATH] [--model N,N,...|all]\n"
@@ -70,8 +68,13 @@ std::vector<std::string> split(const std::string& s, char sep) {
     }
 }
 
-bool model_built(int m) {
-    return std::find(std::begin(BUILT_MODELS), std::end(BUILT_MODELS), m) != std::end(BUILT_MODELS);
+// Every draw model whose technique is built, in table order.
+std::vector<int> built_models() {
+    std::vector<int> models;
+    for (const DrawModel& m : DrawModels) {
+        if (m.draw_face) models.push_back(m.number);
+    }
+    return models;
 }
 
 BenchOptions parse_options(int argc, char** argv) {
@@ -94,12 +97,12 @@ BenchOptions parse_options(int argc, char** argv) {
             const std::string v = value();
             o.models.clear();
             if (v == "all") {
-                o.models.assign(std::begin(BUILT_MODELS), std::end(BUILT_MODELS));
+                o.models = built_models();
             } else {
                 for (const std::string& part : split(v, ',')) {
                     int m;
                     if (!parse_int(part, 0, 14, &m)) usage_error("--model takes numbers 0..14 or all");
-                    if (!model_built(m)) usage_error(("draw model " + part + " is not available yet").c_str());
+                    if (!draw_model_built(m)) usage_error(("draw model " + part + " is not available yet").c_str());
                     o.models.push_back(m);
                 }
             }
@@ -129,7 +132,7 @@ BenchOptions parse_options(int argc, char** argv) {
         }
     }
     if (o.models.empty()) {
-        o.models.assign(std::begin(BUILT_MODELS), std::end(BUILT_MODELS));
+        o.models = built_models();
     }
     return o;
 }
@@ -236,7 +239,7 @@ int main(int argc, char** argv) {
         }
         const double median = percentile(times, 0.5), p90 = percentile(times, 0.9);
         const double fps = median > 0 ? 1000.0 / median : 0.0;
-        std::string name = DRAW_MODEL_NAMES[model];
+        std::string name = DrawModels[model].name;
         name.erase(name.find_last_not_of(' ') + 1);
         if (o.csv) {
             std::printf("%d,\"%s\",%d,%d,%.3f,%.3f,%.1f\n", model, name.c_str(), Mesh.vertex_count, Mesh.face_count,

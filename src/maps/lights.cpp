@@ -6,7 +6,7 @@
 
 namespace {
 
-// Colours listed blue, green, red, fourth.
+// Colors listed blue, green, red, fourth.
 constexpr Light LIGHTS_INITIAL[LIGHT_COUNT] = {
     {{0.0f, 0.0f, -1.0f}, {51, 71, 11, 0}, {15, 99, 17, 0}, {255, 255, 5, 0}, 5},
     {{-0.5f, -0.5f, -1.0f}, {1, 255, 1, 0}, {1, 1, 1, 0}, {255, 255, 255, 0}, 5},
@@ -19,7 +19,7 @@ constexpr int HALF_MAP = MAP_SIZE / 2;
 
 // The spot's saturation factor is the single-precision 1.05
 // (1.0499999523162842): where (256 - d) * 1.05 / 256 >= 1, about 12 pixels
-// around the centre, the spot shows the light's full colour.
+// around the centre, the spot shows the light's full color.
 constexpr float SPOT_GAIN = 1.05f;
 
 // Per-channel maximum of blue, green and red; the fourth byte stays as in acc.
@@ -68,7 +68,7 @@ uint32_t light_color(const Light& light, long double t) {
         const long double weight = a + b + c;
         long double value = 0.0L;
         if (weight > 0.0L) value = (p * c + t * a + b) * c / weight;
-        // For 0 <= t <= 1 and colours up to 255 the value already lies in
+        // For 0 <= t <= 1 and colors up to 255 the value already lies in
         // 0 .. C; the bounds keep any other input inside its own byte.
         if (!(value > 0.0L)) value = 0.0L;
         if (value > 255.0L) value = 255.0L;

@@ -1,5 +1,5 @@
-// The three coloured lights and the two maps precomputed from them: the
-// LightMap (lit colour by a normal's x and y) and the EnvironmentMap (the
+// The three colored lights and the two maps precomputed from them: the
+// LightMap (lit color by a normal's x and y) and the EnvironmentMap (the
 // lights as soft round spots). Rasterizers only look these maps up.
 #pragma once
 
@@ -8,15 +8,15 @@
 #include "maps/map_size.h"
 #include "math/kernels.h"
 
-// Colour channels are indexed blue, green, red, fourth; only the first three
-// enter the colour formula, the fourth is carried along.
+// Color channels are indexed blue, green, red, fourth; only the first three
+// enter the color formula, the fourth is carried along.
 enum : int { CHANNEL_BLUE = 0, CHANNEL_GREEN = 1, CHANNEL_RED = 2 };
 
 struct Light {
     Vec3 direction;        // normalised in place by normalize_lights
     uint16_t diffuse[4];   // weight of the linear term
     uint16_t ambient[4];   // constant term
-    uint16_t specular[4];  // the colour at t = 1, and weight of the power term
+    uint16_t specular[4];  // the color at t = 1, and weight of the power term
     uint16_t shininess;    // 255 selects t^64, anything else t^8
 };
 
@@ -43,10 +43,10 @@ void reset_lights();
 
 void normalize_lights();
 
-// Packed colour (blue | green << 8 | red << 16) of a light at t in 0 .. 1:
+// Packed color (blue | green << 8 | red << 16) of a light at t in 0 .. 1:
 // per channel (p*C + t*A + B) * C / (A + B + C) with p = t^8 or t^64, in
 // extended precision, rounded to nearest even. At t = 1 it is the specular
-// colour, at t = 0 B*C / (A + B + C).
+// color, at t = 0 B*C / (A + B + C).
 uint32_t light_color(const Light& light, long double t);
 
 // Rebuild the whole map from Lights. Called at start-up and after new lights.
@@ -54,7 +54,7 @@ void build_light_map();
 void build_environment_map();
 
 // Command "ran. light": reseeds and draws new directions (not normalised
-// here) and colours for all three lights.
+// here) and colors for all three lights.
 void randomize_lights();
 
 // Command "rand. shd.": reseeds and draws new x, y of SpotLightPosition and

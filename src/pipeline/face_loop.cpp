@@ -5,6 +5,7 @@
 
 #include "maps/lights.h"
 #include "mesh/mesh.h"
+#include "pipeline/draw_models.h"
 #include "pipeline/face_loop.h"
 #include "pipeline/frame.h"
 #include "pipeline/view.h"
@@ -38,8 +39,6 @@ MapCoord normal_map_coord(const Vec3& n) {
             int16_t(round_map_coordinate(double(MAP_RADIUS) * n.y + MAP_RADIUS))};
 }
 
-namespace {
-
 // Unit normals give 0..510; anything else (a normal that is not of unit
 // length) is brought to the map's edge rather than read outside it.
 uint32_t map_texel(const uint32_t* map, int32_t u, int32_t v) {
@@ -48,14 +47,12 @@ uint32_t map_texel(const uint32_t* map, int32_t u, int32_t v) {
     return map[v * 512 + u];
 }
 
-ChannelColor light_colour(const MapCoord& m) {
+ChannelColor light_map_channels(const MapCoord& m) {
     const uint32_t t = map_texel(LightMap, m.u, m.v);
     return {uint16_t(t & 0xFF), uint16_t((t >> 8) & 0xFF), uint16_t((t >> 16) & 0xFF)};
 }
 
-}  // namespace
-
-uint32_t face_colour(const Vec3& na, const Vec3& nb, const Vec3& nc) {
+uint32_t face_color(const Vec3& na, const Vec3& nb, const Vec3& nc) {
     const double sx = (double(na.x) + nb.x + nc.x) / 3.0;
     const double sy = (double(na.y) + nb.y + nc.y) / 3.0;
     const int32_t u = round_map_coordinate(double(MAP_RADIUS) * sx + MAP_RADIUS);
@@ -64,15 +61,6 @@ uint32_t face_colour(const Vec3& na, const Vec3& nb, const Vec3& nc) {
 }
 
 namespace {
-
-void plot_nodes(const ScreenPoint* p) {
-    for (int k = 0; k < 3; ++k) {
-        if (!(p[k].y > 0 && p[k].y < RenderHeight && p[k].x > 0 && p[k].x < RenderWidth)) {
-            return;  // the face's remaining vertices are not examined
-        }
-        ColorBuffer[size_t(p[k].y) * RenderWidth + p[k].x] = 0xFFFFFFFFu;
-    }
-}
 
 void draw_segment_outline() {
     const uint8_t object = FrameSettings.current_object;
@@ -125,50 +113,25 @@ void draw_segment_outline() {
 void draw_faces() {
     const RasterTarget target = {ColorBuffer, DepthBuffer, ShadowBuffer, RenderWidth, RenderHeight};
     const uint8_t model = FrameSettings.draw_model;
+    // A technique not built yet draws no faces; the frame is still cleared,
+    // transformed and outlined.
+    const FaceFunction draw_face = model < DRAW_MODEL_COUNT ? DrawModels[model].draw_face : nullptr;
     const int vertex_count = Mesh.vertex_count;
-    for (int f = 0; f < Mesh.face_count; ++f) {
+    for (int f = 0; draw_face && f < Mesh.face_count; ++f) {
         const Face& face = FaceIndices[f];
         if (face.a >= vertex_count || face.b >= vertex_count || face.c >= vertex_count) {
             continue;
         }
-        const uint16_t index[3] = {face.a, face.b, face.c};
-        ScreenPoint p[3];
-        int16_t z[3];
+        FaceInput in;
+        in.index[0] = face.a;
+        in.index[1] = face.b;
+        in.index[2] = face.c;
         for (int k = 0; k < 3; ++k) {
-            const Vec3& t = TransformedPosition[index[k]];
-            p[k] = {round_screen_coordinate(t.x), round_screen_coordinate(t.y)};
-            z[k] = round_screen_coordinate(t.z);
+            const Vec3& t = TransformedPosition[in.index[k]];
+            in.p[k] = {round_screen_coordinate(t.x), round_screen_coordinate(t.y)};
+            in.z[k] = round_screen_coordinate(t.z);
         }
-        switch (model) {
-            case MODEL_NODES:
-                plot_nodes(p);
-                break;
-            case MODEL_FLAT: {
-                const uint32_t colour =
-                    face_colour(RotatedNormal[face.a], RotatedNormal[face.b], RotatedNormal[face.c]);
-                draw_flat_triangle(p[0], p[1], p[2], z[0], z[1], z[2], colour, target);
-                break;
-            }
-            case MODEL_FLAT_FLOAT_DEPTH: {
-                const uint32_t colour =
-                    face_colour(RotatedNormal[face.a], RotatedNormal[face.b], RotatedNormal[face.c]);
-                draw_flat_triangle_float_depth(p[0], p[1], p[2], TransformedPosition[face.a].z,
-                                               TransformedPosition[face.b].z, TransformedPosition[face.c].z, colour,
-                                               target);
-                break;
-            }
-            case MODEL_GOURAUD: {
-                ChannelColor c[3];
-                for (int k = 0; k < 3; ++k) {
-                    c[k] = light_colour(normal_map_coord(RotatedNormal[index[k]]));
-                }
-                draw_gouraud_triangle(p[0], z[0], c[0], p[1], z[1], c[1], p[2], z[2], c[2], target);
-                break;
-            }
-            default:
-                // The remaining techniques are not wired into the face loop yet.
-                break;
-        }
+        draw_face(in, target);
     }
     draw_segment_outline();
 }

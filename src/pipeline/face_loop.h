@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "math/kernels.h"
+#include "raster/raster.h"
 
 // Map coordinates of a unit normal: 255 * n + 255, so 0..510.
 constexpr int32_t MAP_RADIUS = 255;
@@ -18,4 +19,13 @@ int16_t round_screen_coordinate(float value);
 // LightMap / EnvironmentMap coordinates of a rotated normal.
 MapCoord normal_map_coord(const Vec3& n);
 // The LightMap texel of the average of three normals, alpha 255.
-uint32_t face_colour(const Vec3& na, const Vec3& nb, const Vec3& nc);
+uint32_t face_color(const Vec3& na, const Vec3& nb, const Vec3& nc);
+// The LightMap texel at map coordinates m as three channels; coordinates a
+// unit normal cannot give are held at the map's edge.
+ChannelColor light_map_channels(const MapCoord& m);
+// The texel of a 512 x 512 map, coordinates held within 0..511.
+uint32_t map_texel(const uint32_t* map, int32_t u, int32_t v);
+
+// Every face in face order to its draw model's face function, then the
+// outline of the current profile segment.
+void draw_faces();

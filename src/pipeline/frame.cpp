@@ -1,5 +1,8 @@
 #include "pipeline/frame.h"
 
+#include "pipeline/draw_models.h"
+#include "pipeline/face_loop.h"
+
 #include <emmintrin.h>
 #include <algorithm>
 #include <cmath>
@@ -91,7 +94,8 @@ void render_frame() {
     } else {
         motion_blur(1);
     }
-    if (FrameSettings.draw_model == MODEL_FLAT_FLOAT_DEPTH) {
+    const uint8_t model = FrameSettings.draw_model;
+    if (model < DRAW_MODEL_COUNT && DrawModels[model].depth_clear == DepthClear::float_) {
         std::fill_n(reinterpret_cast<float*>(DepthBuffer), pixels, DEPTH_CLEAR_FLOAT);
     } else {
         std::fill_n(DepthBuffer, pixels, DEPTH_CLEAR_FIXED);

@@ -14,24 +14,6 @@ extern int32_t AngleX, AngleY, AngleZ;
 // screen movements back into model space.
 extern Mat3 FrameMatrix;
 
-enum DrawModelId : uint8_t {
-    MODEL_NODES = 0,
-    MODEL_FLAT = 1,
-    MODEL_GOURAUD = 2,
-    MODEL_ENVIRONMENT = 3,
-    MODEL_BUMP = 4,
-    MODEL_TEXTURE = 5,
-    MODEL_GOURAUD_TEXTURE = 6,
-    MODEL_DOUBLE_TEXTURE = 7,
-    MODEL_BUMP_TEXTURE = 8,
-    MODEL_GOURAUD_LINE = 9,
-    MODEL_FLAT_FLOAT_DEPTH = 10,
-    MODEL_TEXTURED_LINE_ENVIRONMENT = 11,
-    MODEL_TEXTURED_LINE = 12,
-    MODEL_SIMPLE_LINE = 13,
-    MODEL_SHADOW = 14,
-};
-
 // The panel values a frame reads. The shell copies them from the panel
 // before every frame; the bench tool sets them directly.
 struct FrameSettingsRecord {
@@ -56,5 +38,3 @@ extern ViewPoint DragCurrent;
 void render_frame();
 // Smears and fades the ColorBuffer in place, passes times.
 void motion_blur(int passes);
-// The face loop and the end-of-frame overlay (after the transform).
-void draw_faces();

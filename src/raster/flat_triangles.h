@@ -8,12 +8,12 @@
 #include "raster/raster.h"
 #include "raster/triangle_walk.h"
 
-// One colour, fixed-point depth: the edges carry z * 256, the span hands on
+// One color, fixed-point depth: the edges carry z * 256, the span hands on
 // the ends' depths with their fraction bits, pixel i has depth zL + i * dz.
 struct FlatRule {
     using Edges = TruncatedEdges<1>;
     struct Constants {
-        uint32_t colour;  // alpha already forced to 255
+        uint32_t color;  // alpha already forced to 255
     };
     using SpanEnd = int32_t;  // depth, 24.8
     static constexpr int32_t FIRST_ROW = 0;
@@ -53,7 +53,7 @@ struct FloatDepthEdges {
 struct FloatDepthRule {
     using Edges = FloatDepthEdges;
     struct Constants {
-        uint32_t colour;  // alpha already forced to 255
+        uint32_t color;  // alpha already forced to 255
     };
     using SpanEnd = float;
     static constexpr int32_t FIRST_ROW = 0;
@@ -67,7 +67,7 @@ struct FloatDepthRule {
 struct ShadowRule {
     using Edges = TruncatedEdges<0, 16>;
     struct Constants {
-        uint32_t colour;  // subtracted bytewise, saturating
+        uint32_t color;  // subtracted bytewise, saturating
     };
     struct SpanEnd {};
     static constexpr int32_t FIRST_ROW = 1;

@@ -32,12 +32,12 @@ struct GouraudPixels {
         const __m128i stored = load4(s.depth + x);
         const __m128i pass = _mm_cmpgt_epi32(stored, s.z);
         if (lane_bits(pass) != 0) {
-            const __m128i colour =
+            const __m128i color =
                 _mm_or_si128(_mm_or_si128(_mm_set1_epi32(static_cast<int32_t>(0xFF000000u)),
                                           _mm_slli_epi32(channel_bytes(s.red), 16)),
                              _mm_or_si128(_mm_slli_epi32(channel_bytes(s.green), 8), channel_bytes(s.blue)));
             store4_where(s.depth + x, stored, s.z, pass);
-            store4_where(s.color + x, load4(s.color + x), colour, pass);
+            store4_where(s.color + x, load4(s.color + x), color, pass);
         }
         s.z = _mm_add_epi32(s.z, s.z_step);
         s.blue = _mm_add_epi32(s.blue, s.blue_step);

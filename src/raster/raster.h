@@ -19,7 +19,7 @@ struct RasterTarget {
     int32_t width, height;
 };
 
-// Colour channels 0..255 each, carried as 16-bit values.
+// Color channels 0..255 each, carried as 16-bit values.
 struct ChannelColor {
     uint16_t blue, green, red;
 };
@@ -30,20 +30,20 @@ struct ChannelColor {
 constexpr int32_t DEPTH_CLEAR_FIXED = 0x13880000;
 constexpr float DEPTH_CLEAR_FLOAT = 6000.1f;
 
-// One colour (alpha forced to 255), fixed-point depth test and depth write.
+// One color (alpha forced to 255), fixed-point depth test and depth write.
 void draw_flat_triangle(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, int16_t z0, int16_t z1, int16_t z2,
-                        uint32_t colour, const RasterTarget& t);
+                        uint32_t color, const RasterTarget& t);
 
-// One colour (alpha forced to 255) with single-precision depth; t.depth holds floats.
+// One color (alpha forced to 255) with single-precision depth; t.depth holds floats.
 void draw_flat_triangle_float_depth(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, float z0, float z1, float z2,
-                                    uint32_t colour, const RasterTarget& t);
+                                    uint32_t color, const RasterTarget& t);
 
-// Subtracts colour bytewise (saturating at 0) from every pixel under the
+// Subtracts color bytewise (saturating at 0) from every pixel under the
 // triangle whose shadow mark is still 0, then sets the mark. No depth; row 0 is
 // never touched. Reads and writes t.color and t.shadow only.
-void draw_shadow_triangle(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, uint32_t colour, const RasterTarget& t);
+void draw_shadow_triangle(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, uint32_t color, const RasterTarget& t);
 
-// Blue, green and red interpolated from the vertex colours, alpha 255,
+// Blue, green and red interpolated from the vertex colors, alpha 255,
 // fixed-point depth test and depth write.
 void draw_gouraud_triangle(ScreenPoint p0, int16_t z0, ChannelColor c0, ScreenPoint p1, int16_t z1, ChannelColor c1,
                            ScreenPoint p2, int16_t z2, ChannelColor c2, const RasterTarget& t);

@@ -1,10 +1,10 @@
-// Single-colour lines without depth: the simple-line draw model, rectangle
+// Single-color lines without depth: the simple-line draw model, rectangle
 // outlines over the view and the lines of the profile editor.
 #pragma once
 
 #include <cstdint>
 
-// Pure green, the only colour simple lines are drawn in.
+// Pure green, the only color simple lines are drawn in.
 constexpr uint32_t LINE_COLOR = 0x0000FF00;
 
 struct LineTargetRecord {

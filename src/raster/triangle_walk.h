@@ -11,7 +11,7 @@
 //                                   (what an edge carries besides x, value-
 //                                   initialised to zero), X_FRACTION_BITS,
 //                                   x_slope, start, slopes, advance
-//   using Constants = ...;          per-triangle inputs (colour, maps)
+//   using Constants = ...;          per-triangle inputs (color, maps)
 //   using SpanEnd = ...;            what a row hands the span for each end
 //   static constexpr int32_t FIRST_ROW;   rows above it are never drawn
 //   static SpanEnd span_end(const Edges::Values&);

@@ -10,20 +10,10 @@
 #include "mesh/builtin_objects.h"
 #include "mesh/derived.h"
 #include "mesh/mesh.h"
+#include "pipeline/draw_models.h"
 #include "pipeline/frame.h"
 #include "pipeline/view.h"
 #include "shell/panel.h"
-
-const char DRAW_MODEL_NAMES[DRAW_MODEL_COUNT][DRAW_MODEL_NAME_LENGTH + 1] = {
-    "Nodes of object                     ", "Flat Shading                        ",
-    "Gouraud Shading                     ", "Spherical Environment Mapping       ",
-    "Bump Mapping                        ", "Texture Maping                      ",
-    "Gouraud Shading and Texture Mapping ", "Double Texture Mapping              ",
-    "Bump and Texture Mapping Pararell   ", "Gouraud Shaded Line                 ",
-    "Flat Shading with Float zBuffer     ", "Textured Line - Env. Mapping        ",
-    "Textured Line                       ", "Simple line without z coord. interp.",
-    "Shadow + spot light                 ",
-};
 
 PlatformEvent LastMessage = {};
 ObjectFileRecord ObjectFile = {nullptr, 0, false};
@@ -164,7 +154,7 @@ int frame_loop() {
         platform_show_image(ColorBuffer, RenderWidth, RenderHeight, RenderWidth, 0, TITLE_STRIP_HEIGHT);
         platform_show_image(ControlPanel, PANEL_WIDTH, PANEL_HEIGHT, PANEL_WIDTH, ScreenWidth - PANEL_WIDTH, 0);
         const uint8_t model = panel_value(ITEM_DRAW_MODEL);
-        platform_print_text(10, 10, DRAW_MODEL_NAMES[model < DRAW_MODEL_COUNT ? model : 0], DRAW_MODEL_NAME_LENGTH);
+        platform_print_text(10, 10, DrawModels[model < DRAW_MODEL_COUNT ? model : 0].name, DRAW_MODEL_NAME_LENGTH);
         if (!editing) {
             platform_sleep(2);
         }

@@ -8,9 +8,6 @@
 
 constexpr const char* WINDOW_CAPTION = "Tessaline SSE3";
 constexpr int TITLE_STRIP_HEIGHT = 30;
-constexpr int DRAW_MODEL_COUNT = 15;
-constexpr int DRAW_MODEL_NAME_LENGTH = 36;
-extern const char DRAW_MODEL_NAMES[DRAW_MODEL_COUNT][DRAW_MODEL_NAME_LENGTH + 1];
 
 constexpr const char* STARTUP_FAILED_TEXT = "Startup failed.";
 constexpr const char* OBJECT_FILE_ERROR_TEXT = "Not an 3d object file or read error.";

@@ -29,8 +29,8 @@ class LightsTest : public ::testing::Test {
     }
 
     // All three lights become copies of the first initial light with the
-    // given directions, so expected colours come from one light's values.
-    static void use_light0_colours(Vec3 d0, Vec3 d1, Vec3 d2) {
+    // given directions, so expected colors come from one light's values.
+    static void use_light0_colors(Vec3 d0, Vec3 d1, Vec3 d2) {
         const Vec3 directions[LIGHT_COUNT] = {d0, d1, d2};
         for (int i = 0; i < LIGHT_COUNT; ++i) {
             Lights[i] = Lights[0];
@@ -50,7 +50,7 @@ TEST_F(LightsTest, LightColorAtBothEnds) {
         uint32_t expected;
     };
     const Case cases[] = {
-        // t = 1 gives exactly the specular colour.
+        // t = 1 gives exactly the specular color.
         {"light 0 at 1", Lights[0], 1.0L, 0x05FFFF},
         {"light 1 at 1", Lights[1], 1.0L, 0xFFFFFF},
         {"light 2 at 1", Lights[2], 1.0L, 0xFFFF19},
@@ -68,7 +68,7 @@ TEST_F(LightsTest, LightColorAtBothEnds) {
 }
 
 TEST_F(LightsTest, LightColorKeepsEveryChannelInItsByte) {
-    // Colours beyond 255 or t beyond 0 .. 1 cannot arise from the commands;
+    // Colors beyond 255 or t beyond 0 .. 1 cannot arise from the commands;
     // the channel still must not spill into its neighbour.
     Light wide = {{0, 0, -1}, {0, 0, 0, 0}, {0, 0, 0, 0}, {1000, 0, 7, 0}, 5};
     EXPECT_EQ(light_color(wide, 1.0L), 0x0700FFu);
@@ -80,7 +80,7 @@ TEST_F(LightsTest, LightColorKeepsEveryChannelInItsByte) {
 TEST_F(LightsTest, NonFiniteDirectionsLightNothing) {
     // Not reachable through the commands, but the builders must stay total.
     const float inf = std::numeric_limits<float>::infinity();
-    use_light0_colours({std::nanf(""), 0, -1}, {inf, 0, -1}, {0, -3e38f, -1});
+    use_light0_colors({std::nanf(""), 0, -1}, {inf, 0, -1}, {0, -3e38f, -1});
     build_light_map();
     build_environment_map();
     EXPECT_EQ(pixel(EnvironmentMap, 0, 0), 0xFF000000u);
@@ -105,7 +105,7 @@ TEST_F(LightsTest, MapsFromInitialLights) {
 TEST_F(LightsTest, LightMapTakesOnlyStrictlyBetweenZeroAndOne) {
     // Direction (2, 0, 0) is deliberately not unit length: along row 256
     // (ny = 0) it gives t = 2 * nx, which crosses 1 at column 384.
-    use_light0_colours({2, 0, 0}, {2, 0, 0}, {2, 0, 0});
+    use_light0_colors({2, 0, 0}, {2, 0, 0}, {2, 0, 0});
     build_light_map();
     struct Case {
         int column;
@@ -125,7 +125,7 @@ TEST_F(LightsTest, LightMapTakesOnlyStrictlyBetweenZeroAndOne) {
 TEST_F(LightsTest, EnvironmentSpotSquareRimAndCentre) {
     // All spots centred at column 512, row 256: the square spans columns
     // 256 .. 767, so the left half lies outside every square.
-    use_light0_colours({1, 0, 0}, {1, 0, 0}, {1, 0, 0});
+    use_light0_colors({1, 0, 0}, {1, 0, 0}, {1, 0, 0});
     build_environment_map();
     struct Case {
         int row, column;
@@ -137,7 +137,7 @@ TEST_F(LightsTest, EnvironmentSpotSquareRimAndCentre) {
         {256, 256, 0xFF033B0C},  // lx = -256, d = 256: the ambient rim
         {0, 256, 0xFF033B0C},    // square corner, outside the circle: ambient
         {256, 499, 0xFF05FBFA},  // d = 13: 243 * 1.05 / 256 < 1
-        {256, 500, 0xFF05FFFF},  // d = 12: saturated to the specular colour
+        {256, 500, 0xFF05FFFF},  // d = 12: saturated to the specular color
     };
     for (const Case& c : cases)
         EXPECT_EQ(pixel(EnvironmentMap, c.row, c.column), c.expected) << "row " << c.row << " column " << c.column;
@@ -146,9 +146,9 @@ TEST_F(LightsTest, EnvironmentSpotSquareRimAndCentre) {
 TEST_F(LightsTest, EnvironmentSpotCentreRoundsHalvesToEven) {
     // 256 * x = 128.5, so lx = dx - 128.5 lands on halves: columns 255..258
     // (dx = -1..2) give lx = -130, -128, -128, -126 with ties to even.
-    // Lights 1 and 2 (same colours) reach only dx <= 0 and add no more than
-    // their ambient rim, which every colour of the same light exceeds.
-    use_light0_colours({128.5f / 256.0f, 0, 0}, {-1, 0, 0}, {-1, 0, 0});
+    // Lights 1 and 2 (same colors) reach only dx <= 0 and add no more than
+    // their ambient rim, which every color of the same light exceeds.
+    use_light0_colors({128.5f / 256.0f, 0, 0}, {-1, 0, 0}, {-1, 0, 0});
     build_environment_map();
     EXPECT_EQ(pixel(EnvironmentMap, 256, 255), 0xFF035222u);  // d = 130
     EXPECT_EQ(pixel(EnvironmentMap, 256, 256), 0xFF035322u);  // d = 128

@@ -10,6 +10,7 @@
 #include "mesh/builtin_objects.h"
 #include "mesh/derived.h"
 #include "mesh/mesh.h"
+#include "pipeline/draw_models.h"
 #include "pipeline/face_loop.h"
 #include "pipeline/frame.h"
 #include "pipeline/view.h"
@@ -85,7 +86,7 @@ TEST_F(FrameTest, ScreenCoordinatesRoundHalvesToEvenAndSaturate) {
     }
 }
 
-TEST_F(FrameTest, NormalMapCoordinatesAndFaceColour) {
+TEST_F(FrameTest, NormalMapCoordinatesAndFaceColor) {
     const MapCoord centre = normal_map_coord({0, 0, -1});
     EXPECT_EQ(centre.u, 255);
     EXPECT_EQ(centre.v, 255);
@@ -96,10 +97,10 @@ TEST_F(FrameTest, NormalMapCoordinatesAndFaceColour) {
     // Three equal normals: the LightMap texel of that normal, alpha forced to 255.
     const Vec3 n = {0.3f, -0.2f, -0.93f};
     const MapCoord m = normal_map_coord(n);
-    EXPECT_EQ(face_colour(n, n, n), LightMap[m.v * 512 + m.u] | 0xFF000000u);
+    EXPECT_EQ(face_color(n, n, n), LightMap[m.v * 512 + m.u] | 0xFF000000u);
     // Zero normals (degenerate faces) and over-long ones stay inside the map.
-    EXPECT_EQ(face_colour({0, 0, 0}, {0, 0, 0}, {0, 0, 0}) >> 24, 0xFFu);
-    EXPECT_EQ(face_colour({9, 9, 0}, {9, 9, 0}, {9, 9, 0}), LightMap[511 * 512 + 511] | 0xFF000000u);
+    EXPECT_EQ(face_color({0, 0, 0}, {0, 0, 0}, {0, 0, 0}) >> 24, 0xFFu);
+    EXPECT_EQ(face_color({9, 9, 0}, {9, 9, 0}, {9, 9, 0}), LightMap[511 * 512 + 511] | 0xFF000000u);
 }
 
 TEST_F(FrameTest, NodesArePlottedOnlyInsideAndStopAtTheFirstOutsideVertex) {

@@ -43,26 +43,26 @@ TEST(FloatDepthTriangle, ConstantDepthBeforeTheClearedBufferIsDrawnEntirely) {
     EXPECT_GT(drawn, 500);
 }
 
-// Every byte of the colour, alpha included, is subtracted from the pixel's
+// Every byte of the color, alpha included, is subtracted from the pixel's
 // corresponding byte, stopping at 0.
 TEST(ShadowTriangle, DarkensEachPixelOnceAndLeavesRowZeroAndDepthAlone) {
     constexpr int32_t W = 32, H = 24;
     const uint32_t lit = bgra(200, 100, 50, 255);
     struct Case {
-        uint32_t colour, shaded;
+        uint32_t color, shaded;
     } const cases[] = {
         {0xAFAFAFAFu, bgra(25, 0, 0, 80)},
         {0xFFAFAFAFu, bgra(25, 0, 0, 0)},
         {0x00010203u, bgra(197, 98, 49, 255)},
     };
     for (const Case& k : cases) {
-        SCOPED_TRACE(k.colour);
+        SCOPED_TRACE(k.color);
         Canvas c = Canvas::fixed(W, H, lit);
         const Canvas before = c;
         const RasterTarget t = c.target();
         // Two overlapping triangles, both reaching above row 0.
-        draw_shadow_triangle({-4, -6}, {30, -6}, {8, 20}, k.colour, t);
-        draw_shadow_triangle({2, -3}, {28, 22}, {26, -1}, k.colour, t);
+        draw_shadow_triangle({-4, -6}, {30, -6}, {8, 20}, k.color, t);
+        draw_shadow_triangle({2, -3}, {28, 22}, {26, -1}, k.color, t);
         int32_t darkened = 0;
         for (int32_t y = 0; y < H; ++y) {
             for (int32_t x = 0; x < W; ++x) {
@@ -92,7 +92,7 @@ TEST(GouraudTriangle, FallingRedOverTwoHundredFiftyFivePixels) {
     EXPECT_EQ(c.pixel(9, 3), 0u);
 }
 
-TEST(GouraudTriangle, UniformVertexColoursFillUniformly) {
+TEST(GouraudTriangle, UniformVertexColorsFillUniformly) {
     constexpr int32_t W = 40, H = 40;
     Canvas c = Canvas::fixed(W, H);
     draw_gouraud_triangle({-7, 3}, 10, {12, 34, 56}, {39, 17}, -200, {12, 34, 56}, {5, 39}, 300, {12, 34, 56},
@@ -118,7 +118,7 @@ TEST(GouraudTriangle, ChannelBelowZeroAfterTheLeftClipShowsBlack) {
     EXPECT_EQ(c.pixel(2, 3), 0u);
 }
 
-TEST(GouraudTriangle, BorderColourIsTheInterpolationRoundedDown) {
+TEST(GouraudTriangle, BorderColorIsTheInterpolationRoundedDown) {
     constexpr int32_t W = 16, H = 6;
     Canvas c = Canvas::fixed(W, H);
     // Red runs 0 -> 255 over x = -10 .. 7: slope 255 * 256 / 17 = 3840 per

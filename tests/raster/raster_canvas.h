@@ -1,4 +1,4 @@
-// A small render target for the rasterizer tests: colour, depth and shadow
+// A small render target for the rasterizer tests: color, depth and shadow
 // buffers of width x height with guard bands before and after each, so any
 // write outside the buffers shows up as a changed guard.
 #pragma once

@@ -134,13 +134,13 @@ TEST(SpanKernels, GouraudGroupsMatchThePerPixelRule) {
                 const int32_t i = x - s.begin;
                 const int32_t z = l.depth + dz * n + i * dz;
                 if (z >= reference.depth_at(x, ROW)) continue;
-                uint32_t colour = 0xFF000000u;
+                uint32_t color = 0xFF000000u;
                 for (int c = 0; c < 3; ++c) {
                     const int32_t value = (start[c] + ((slope[c] * n) >> 8)) * 256 + i * slope[c];
-                    colour |= uint32_t(std::clamp(value >> 8, 0, 255)) << (8 * c);
+                    color |= uint32_t(std::clamp(value >> 8, 0, 255)) << (8 * c);
                 }
                 reference.depth_at(x, ROW) = z;
-                reference.pixel(x, ROW) = colour;
+                reference.pixel(x, ROW) = color;
             }
             ASSERT_EQ(kernel.depth, reference.depth) << "count " << count << " trial " << trial;
             ASSERT_EQ(kernel.color, reference.color) << "count " << count << " trial " << trial;

@@ -42,15 +42,15 @@ Canvas canvas_for(Rasterizer r, int32_t w, int32_t h) {
                                        : Canvas::fixed(w, h, background_of(r));
 }
 
-// Draws one triangle with fixed per-vertex depths and colours.
-void draw(Rasterizer r, Canvas& c, ScreenPoint a, ScreenPoint b, ScreenPoint d, uint32_t colour = 0x00336699u) {
+// Draws one triangle with fixed per-vertex depths and colors.
+void draw(Rasterizer r, Canvas& c, ScreenPoint a, ScreenPoint b, ScreenPoint d, uint32_t color = 0x00336699u) {
     const RasterTarget t = c.target();
     switch (r) {
         case Rasterizer::Flat:
-            draw_flat_triangle(a, b, d, 100, 200, 300, colour, t);
+            draw_flat_triangle(a, b, d, 100, 200, 300, color, t);
             break;
         case Rasterizer::FloatDepth:
-            draw_flat_triangle_float_depth(a, b, d, 1.5f, 2.5f, 3.5f, colour, t);
+            draw_flat_triangle_float_depth(a, b, d, 1.5f, 2.5f, 3.5f, color, t);
             break;
         case Rasterizer::Gouraud:
             draw_gouraud_triangle(a, 100, {10, 20, 30}, b, 200, {200, 100, 50}, d, 300, {90, 250, 0}, t);
@@ -221,7 +221,7 @@ TEST(TriangleWalk, LeftClipGivesTheWalkedAttributes) {
         for (int32_t y = 0; y < H; ++y) {
             for (int32_t x = 0; x < W; ++x) {
                 ASSERT_EQ(clipped.depth_at(x, y), whole.depth_at(x + D, y)) << x << ", " << y;
-                // Flat colour is uniform; a Gouraud channel is rounded down to a
+                // Flat color is uniform; a Gouraud channel is rounded down to a
                 // whole value at the border, so only the border column must agree.
                 if (r == Rasterizer::Flat || x == 0) {
                     ASSERT_EQ(clipped.pixel(x, y), whole.pixel(x + D, y)) << x << ", " << y;
@@ -299,7 +299,7 @@ TEST(TriangleWalk, NearerPixelWinsAndEqualDepthKeepsTheFirst) {
         }
         EXPECT_GT(a_wins, 50);
         EXPECT_GT(b_wins, 50);
-        // The same triangle again at the same depths, in another colour,
+        // The same triangle again at the same depths, in another color,
         // changes nothing.
         Canvas twice = only_a;
         draw_a(r, twice, 0x33);

@@ -1,0 +1,58 @@
+// The fifteen draw models: one table entry each, which the face loop, the
+// frame clear, the shell's caption, the bench tool and the tests all derive
+// from. Adding a technique means filling in its entry, nothing else.
+#pragma once
+
+#include <cstdint>
+
+#include "raster/raster.h"
+
+enum DrawModelId : uint8_t {
+    MODEL_NODES = 0,
+    MODEL_FLAT = 1,
+    MODEL_GOURAUD = 2,
+    MODEL_ENVIRONMENT = 3,
+    MODEL_BUMP = 4,
+    MODEL_TEXTURE = 5,
+    MODEL_GOURAUD_TEXTURE = 6,
+    MODEL_DOUBLE_TEXTURE = 7,
+    MODEL_BUMP_TEXTURE = 8,
+    MODEL_GOURAUD_LINE = 9,
+    MODEL_FLAT_FLOAT_DEPTH = 10,
+    MODEL_TEXTURED_LINE_ENVIRONMENT = 11,
+    MODEL_TEXTURED_LINE = 12,
+    MODEL_SIMPLE_LINE = 13,
+    MODEL_SHADOW = 14,
+};
+
+constexpr int DRAW_MODEL_COUNT = 15;
+constexpr int DRAW_MODEL_NAME_LENGTH = 36;
+
+// What the DepthBuffer is cleared to before the faces are drawn.
+enum class DepthClear : uint8_t {
+    fixed,   // DEPTH_CLEAR_FIXED, 24.8 fixed point
+    float_,  // DEPTH_CLEAR_FLOAT, single precision
+};
+
+// One face as the face loop hands it over: its three vertex indices (all
+// below vertex_count), their rounded screen points and depths.
+struct FaceInput {
+    uint16_t index[3];
+    ScreenPoint p[3];
+    int16_t z[3];
+};
+
+using FaceFunction = void (*)(const FaceInput& face, const RasterTarget& target);
+
+struct DrawModel {
+    uint8_t number;                         // its value of "dr. model"
+    char name[DRAW_MODEL_NAME_LENGTH + 1];  // printed at (10, 10), always 36 characters
+    DepthClear depth_clear;
+    FaceFunction draw_face;  // null only while the technique is not built
+};
+
+extern const DrawModel DrawModels[DRAW_MODEL_COUNT];
+
+inline bool draw_model_built(int model) {
+    return model >= 0 && model < DRAW_MODEL_COUNT && DrawModels[model].draw_face != nullptr;
+}
