@@ -83,7 +83,7 @@ namespace {
 bool window_open = false;
 
 bool fail_start_up(int code) {
-    platform_message_box(STARTUP_FAILED_TEXT);
+    platform_message_box(STARTUP_FAILED_TEXT, MessageStyle::startup_error);
     release_view_buffers();
     if (window_open) {
         platform_close_window();

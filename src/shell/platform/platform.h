@@ -55,8 +55,13 @@ void platform_post_quit(int code);
 // True with a zero-terminated path of at most path_size - 1 characters; false when cancelled.
 bool platform_open_file_dialog(const char* start_folder, const FileFilter* filters, int filter_count, char* path,
                                size_t path_size);
-// Modal message box with an error icon and a fixed text.
-void platform_message_box(const char* text);
+// The two kinds of message box the program shows.
+enum class MessageStyle : uint8_t {
+    startup_error,  // no owner, no caption, the error icon ("Startup failed.")
+    file_error,     // owned by the window, no caption, no icon (the two file messages)
+};
+// Modal message box with a fixed text in the given style.
+void platform_message_box(const char* text, MessageStyle style);
 void platform_sleep(unsigned milliseconds);
 // Asks for the window to be repainted after a dialog covered it.
 void platform_request_repaint();

@@ -39,6 +39,7 @@ struct HeadlessRecord {
     std::vector<ShownImage> shown;
     std::vector<PrintedText> printed;
     std::vector<std::string> message_boxes;
+    std::vector<MessageStyle> message_box_styles;  // one per entry of message_boxes
     std::vector<DialogRequest> dialogs;
     std::vector<FilledRect> filled;
     int polls;   // calls of platform_message_waiting

@@ -215,8 +215,9 @@ bool platform_open_file_dialog(const char* start_folder, const FileFilter* filte
     return true;
 }
 
-void platform_message_box(const char* text) {
+void platform_message_box(const char* text, MessageStyle style) {
     Headless.message_boxes.push_back(text);
+    Headless.message_box_styles.push_back(style);
 }
 void platform_sleep(unsigned) {
     ++Headless.sleeps;

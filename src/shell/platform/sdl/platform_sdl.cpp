@@ -367,16 +367,19 @@ void add_filter_pattern(GtkFileFilter* filter, const char* pattern) {
     g_string_free(glob, TRUE);
 }
 
-bool gtk_error_box(const char* text) {
+bool gtk_message_box(const char* text, MessageStyle style) {
     if (!ensure_gtk()) return false;
-    GtkWidget* dialog =
-        gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, "%s", text);
-    // GTK 3.24 draws no icon for message types any more; set it ourselves.
-    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-    GtkWidget* icon = gtk_image_new_from_icon_name("dialog-error", GTK_ICON_SIZE_DIALOG);
-    gtk_message_dialog_set_image(GTK_MESSAGE_DIALOG(dialog), icon);
-    G_GNUC_END_IGNORE_DEPRECATIONS
-    gtk_widget_show(icon);
+    const bool startup = style == MessageStyle::startup_error;
+    GtkWidget* dialog = gtk_message_dialog_new(
+        nullptr, GTK_DIALOG_MODAL, startup ? GTK_MESSAGE_ERROR : GTK_MESSAGE_OTHER, GTK_BUTTONS_OK, "%s", text);
+    if (startup) {
+        // GTK 3.24 draws no icon for message types any more; set it ourselves.
+        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+        GtkWidget* icon = gtk_image_new_from_icon_name("dialog-error", GTK_ICON_SIZE_DIALOG);
+        gtk_message_dialog_set_image(GTK_MESSAGE_DIALOG(dialog), icon);
+        G_GNUC_END_IGNORE_DEPRECATIONS
+        gtk_widget_show(icon);
+    }
     gtk_window_set_title(GTK_WINDOW(dialog), "Error");
     gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
     gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
@@ -554,11 +557,14 @@ bool platform_open_file_dialog(const char* start_folder, const FileFilter* filte
     return chosen;
 }
 
-void platform_message_box(const char* text) {
+void platform_message_box(const char* text, MessageStyle style) {
     present_pending();
-    if (!gtk_error_box(text)) {
-        // Needs the xfonts-base fonts under X.
-        if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Error", text, Window) != 0) {
+    if (!gtk_message_box(text, style)) {
+        // Needs the xfonts-base fonts under X. The file messages belong to the
+        // window; "Startup failed." has no owner.
+        const bool startup = style == MessageStyle::startup_error;
+        if (SDL_ShowSimpleMessageBox(startup ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION, "Error", text,
+                                     startup ? nullptr : Window) != 0) {
             std::fprintf(stderr, "Tessaline: %s\n", text);
         }
     }
