@@ -17,6 +17,7 @@ if(TARGET tessaline)
   add_test(NAME e2e_window
            COMMAND bash ${CMAKE_SOURCE_DIR}/tests/e2e/run_e2e.sh ${E2E_ARGS}
            WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/e2e)
-  # The script bounds every step itself; this is the last resort.
-  set_tests_properties(e2e_window PROPERTIES TIMEOUT 180)
+  # The script bounds every step itself; the timeout is the last resort. The
+  # label lets `ctest -LE e2e` run everything else on a machine without X.
+  set_tests_properties(e2e_window PROPERTIES TIMEOUT 180 LABELS e2e)
 endif()
