@@ -1,7 +1,9 @@
 # Thin wrappers over the CMake presets. `make run` and `make test` do all set-up themselves.
 JOBS ?= $(shell nproc)
+# `make install` puts the programs, the sample objects and the desktop entry under PREFIX.
+PREFIX ?= /usr/local
 
-.PHONY: setup build run test test-asan bench clean
+.PHONY: setup build run test test-asan bench install clean
 
 setup:
 	bash scripts/setup
@@ -24,6 +26,9 @@ test-asan: setup
 
 bench: build
 	./build/release/tessaline-bench $(BENCH_ARGS)
+
+install: build
+	cmake --install build/release --prefix $(PREFIX)
 
 clean:
 	rm -rf build

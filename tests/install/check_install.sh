@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Installs the build into a scratch prefix and checks the layout a user meets:
+# the programs in bin/, the sample objects in share/tessaline/objects, the
+# desktop entry in share/applications, and an installed program that runs.
+#
+# Usage: check_install.sh CMAKE BUILD_DIR SOURCE_DIR
+set -u
+CMAKE=${1:?usage: check_install.sh CMAKE BUILD_DIR SOURCE_DIR}
+BUILD_DIR=${2:?}
+SOURCE_DIR=${3:?}
+
+PREFIX=$(mktemp -d)
+trap 'rm -rf "$PREFIX"' EXIT
+fail() {
+  echo "install: FAIL: $*" >&2
+  exit 1
+}
+
+"$CMAKE" --install "$BUILD_DIR" --prefix "$PREFIX" >"$PREFIX.log" 2>&1 || { cat "$PREFIX.log" >&2; rm -f "$PREFIX.log"; fail "cmake --install failed"; }
+rm -f "$PREFIX.log"
+
+[ -x "$PREFIX/bin/tessaline-bench" ] || fail "bin/tessaline-bench is missing"
+if [ -x "$BUILD_DIR/tessaline" ]; then
+  [ -x "$PREFIX/bin/tessaline" ] || fail "bin/tessaline is missing"
+fi
+
+desktop="$PREFIX/share/applications/tessaline.desktop"
+[ -f "$desktop" ] || fail "share/applications/tessaline.desktop is missing"
+grep -qx 'Exec=tessaline' "$desktop" || fail "the desktop entry does not start tessaline"
+if command -v desktop-file-validate >/dev/null 2>&1; then
+  desktop-file-validate "$desktop" || fail "the desktop entry does not validate"
+fi
+
+# Every sample object is installed unchanged.
+if [ -d "$SOURCE_DIR/assets/objects" ]; then
+  objects="$PREFIX/share/tessaline/objects"
+  [ -d "$objects" ] || fail "share/tessaline/objects is missing"
+  count=0
+  for f in "$SOURCE_DIR"/assets/objects/*; do
+    [ -f "$f" ] || continue
+    cmp -s "$f" "$objects/$(basename "$f")" || fail "sample $(basename "$f") is not installed as it is"
+    count=$((count + 1))
+  done
+  [ "$count" -gt 0 ] || fail "assets/objects holds no sample"
+fi
+
+# The installed bench tool runs from its new place.
+"$PREFIX/bin/tessaline-bench" --screen 600x300 --frames 1 --warmup 0 --csv --object tetra >/dev/null ||
+  fail "the installed tessaline-bench does not run"
+echo "install: PASS ($PREFIX)"
