@@ -1,6 +1,5 @@
 #include "raster/flat_triangles.h"
 
-#include <bit>
 #include <cstddef>
 
 #include "math/simd.h"
@@ -8,65 +7,6 @@
 namespace {
 
 constexpr uint32_t ALPHA_OPAQUE = 0xFF000000u;
-
-struct FlatPixels {
-    struct State {
-        uint32_t* color;  // the row, indexed by x
-        int32_t* depth;
-        int32_t fill;
-        __m128i fill4;
-        __m128i z;       // depth of pixels x .. x + 3
-        __m128i z_step;  // 4 * dz
-    };
-
-    static void group(State& s, int32_t x) {
-        const __m128i stored = load4(s.depth + x);
-        const __m128i pass = _mm_cmpgt_epi32(stored, s.z);
-        if (lane_bits(pass) != 0) {
-            store4_where(s.depth + x, stored, s.z, pass);
-            store4_where(s.color + x, load4(s.color + x), s.fill4, pass);
-        }
-        s.z = _mm_add_epi32(s.z, s.z_step);
-    }
-
-    static void single(const State& s, int32_t x, int lane) {
-        const int32_t z = lane_of(s.z, lane);
-        if (z < s.depth[x]) {
-            s.depth[x] = z;
-            s.color[x] = static_cast<uint32_t>(s.fill);
-        }
-    }
-};
-
-struct FloatDepthPixels {
-    struct State {
-        uint32_t* color;
-        int32_t* depth;  // float bit patterns
-        int32_t fill;
-        __m128i fill4;
-        __m128 z;
-        __m128 z_step;  // 4 * dz, rounded to single precision
-    };
-
-    static void group(State& s, int32_t x) {
-        const __m128i stored = load4(s.depth + x);
-        // An unordered comparison (a NaN depth) fails, as the scalar one does.
-        const __m128i pass = _mm_castps_si128(_mm_cmplt_ps(s.z, _mm_castsi128_ps(stored)));
-        if (lane_bits(pass) != 0) {
-            store4_where(s.depth + x, stored, _mm_castps_si128(s.z), pass);
-            store4_where(s.color + x, load4(s.color + x), s.fill4, pass);
-        }
-        s.z = _mm_add_ps(s.z, s.z_step);
-    }
-
-    static void single(const State& s, int32_t x, int lane) {
-        const float z = lane_of(s.z, lane);
-        if (z < std::bit_cast<float>(s.depth[x])) {
-            s.depth[x] = std::bit_cast<int32_t>(z);
-            s.color[x] = static_cast<uint32_t>(s.fill);
-        }
-    }
-};
 
 uint32_t saturating_subtract_bytes(uint32_t pixel, uint32_t color) {
     uint32_t result = 0;
@@ -80,37 +20,65 @@ uint32_t saturating_subtract_bytes(uint32_t pixel, uint32_t color) {
 
 }  // namespace
 
-void FlatRule::fill_span(const RasterTarget& t, const Constants& k, int32_t y, const SpanExtent& s, SpanEnd left,
-                         SpanEnd right) {
+LinearSpan<FlatRule::N> FlatRule::span(const SpanExtent& s, SpanEnd left, SpanEnd right) {
     const int32_t dz = (right - left) / s.width();
     // Exact: |dz * skipped| < |right - left|.
-    const int32_t z = left + dz * s.skipped();
-    const ptrdiff_t row = ptrdiff_t{y} * t.width;
-    FlatPixels::State state{t.color + row,
-                            t.depth + row,
-                            static_cast<int32_t>(k.color),
-                            _mm_set1_epi32(static_cast<int32_t>(k.color)),
-                            lanes_from(z, dz),
-                            _mm_set1_epi32(dz * 4)};
-    fill_span_in_groups<FlatPixels>(state, s.begin, s.end);
+    return {{left + dz * s.skipped()}, {dz}};
 }
 
-void FloatDepthRule::fill_span(const RasterTarget& t, const Constants& k, int32_t y, const SpanExtent& s, SpanEnd left,
-                               SpanEnd right) {
+void FlatRule::fill_span(const RasterTarget& t, const Constants& k, int32_t y, const SpanExtent& s, SpanEnd left,
+                         SpanEnd right) {
+    fill_span_four_wide<FlatRule>(span_row(t, y, s.begin), k, span(s, left, right), s.end - s.begin);
+}
+
+FloatDepthLanes FloatDepthRule::span(const SpanExtent& s, SpanEnd left, SpanEnd right) {
     const float dz = static_cast<float>((static_cast<long double>(right) - static_cast<long double>(left)) /
                                         static_cast<long double>(s.width()));
     float z = left;
     if (s.left < 0)
         z = static_cast<float>(static_cast<long double>(left) +
                                static_cast<long double>(dz) * static_cast<long double>(-s.left));
-    const ptrdiff_t row = ptrdiff_t{y} * t.width;
-    FloatDepthPixels::State state{t.color + row,
-                                  t.depth + row,
-                                  static_cast<int32_t>(k.color),
-                                  _mm_set1_epi32(static_cast<int32_t>(k.color)),
-                                  _mm_add_ps(_mm_set1_ps(z), _mm_mul_ps(_mm_set1_ps(dz), _mm_setr_ps(0, 1, 2, 3))),
-                                  _mm_set1_ps(4.0f * dz)};
-    fill_span_in_groups<FloatDepthPixels>(state, s.begin, s.end);
+    FloatDepthLanes lanes{};
+    for (int k = 0; k < 4; ++k) lanes.z[k] = z + static_cast<float>(k) * dz;
+    lanes.step = 4.0f * dz;
+    return lanes;
+}
+
+void FloatDepthRule::fill_pixels(const SpanRow& row, const Constants& k, FloatDepthLanes lanes, int32_t from,
+                                 int32_t to) {
+    for (int32_t i = from; i < to; ++i) {
+        const int lane = (i - from) % 4;
+        plot_if_nearer_float(row, i, lanes.z[lane], k.color);
+        if (lane == 3) {
+            for (float& z : lanes.z) z += lanes.step;
+        }
+    }
+}
+
+void FloatDepthRule::fill_span_scalar(const SpanRow& row, const Constants& k, const FloatDepthLanes& lanes,
+                                      int32_t count) {
+    fill_pixels(row, k, lanes, 0, count);
+}
+
+void FloatDepthRule::fill_span_four_wide(const SpanRow& row, const Constants& k, const FloatDepthLanes& lanes,
+                                         int32_t count) {
+    const __m128i fill = _mm_set1_epi32(static_cast<int32_t>(k.color));
+    const __m128 step = _mm_set1_ps(lanes.step);
+    __m128 z = _mm_loadu_ps(lanes.z);
+    int32_t i = 0;
+    for (; count - i >= 4; i += 4) {
+        const DepthGroup g = depth_test4_float(row, i, z);
+        if (g.bits != 0) store4_passing(row, i, g, _mm_castps_si128(z), fill);
+        z = _mm_add_ps(z, step);
+    }
+    FloatDepthLanes rest{{}, lanes.step};
+    _mm_storeu_ps(rest.z, z);
+    fill_pixels(row, k, rest, i, count);
+}
+
+void FloatDepthRule::fill_span(const RasterTarget& t, const Constants& k, int32_t y, const SpanExtent& s, SpanEnd left,
+                               SpanEnd right) {
+    fill_span_four_wide(span_row(t, y, s.begin), k, span(s, left, right), s.end - s.begin);
 }
 
 // One pixel at a time: every pixel needs its own mark test.

@@ -1,11 +1,13 @@
 // The techniques of the flat, float-depth and shadow triangles, as the
-// triangle walk drives them (see triangle_walk.h). Exposed so that their span
-// kernels can be checked against the plain per-pixel rules.
+// triangle walk drives them (see triangle_walk.h), each with its plain
+// per-pixel rule beside its four-wide span kernel.
 #pragma once
 
 #include <cstdint>
 
+#include "math/simd.h"
 #include "raster/raster.h"
+#include "raster/span_pixels.h"
 #include "raster/triangle_walk.h"
 
 // One color, fixed-point depth: the edges carry z * 256, the span hands on
@@ -17,8 +19,15 @@ struct FlatRule {
     };
     using SpanEnd = int32_t;  // depth, 24.8
     static constexpr int32_t FIRST_ROW = 0;
+    static constexpr int N = 1;
 
     static SpanEnd span_end(const Edges::Values& v) { return v[0]; }
+    // The depth at the first candidate pixel and its per-pixel slope.
+    static LinearSpan<N> span(const SpanExtent& s, SpanEnd left, SpanEnd right);
+    static uint32_t color(const Constants& k, const int32_t (&)[N]) { return k.color; }
+    static __m128i colors4(const Constants& k, const __m128i (&)[N]) {
+        return _mm_set1_epi32(static_cast<int32_t>(k.color));
+    }
     static void fill_span(const RasterTarget& t, const Constants& k, int32_t y, const SpanExtent& s, SpanEnd left,
                           SpanEnd right);
 };
@@ -50,6 +59,12 @@ struct FloatDepthEdges {
     }
 };
 
+// The lanes of the group of four that starts at some pixel of a span.
+struct FloatDepthLanes {
+    float z[4];
+    float step;  // 4 * dz, rounded to single precision, added to every lane per group
+};
+
 struct FloatDepthRule {
     using Edges = FloatDepthEdges;
     struct Constants {
@@ -59,6 +74,15 @@ struct FloatDepthRule {
     static constexpr int32_t FIRST_ROW = 0;
 
     static SpanEnd span_end(float z) { return z; }
+    // The lanes of the first group: zL + k * dz after the left clip.
+    static FloatDepthLanes span(const SpanExtent& s, SpanEnd left, SpanEnd right);
+    // The plain per-pixel rule: pixels from .. to - 1, from a multiple of four
+    // whose group has the lanes given; pixel from + 4g + k takes lane k after
+    // g more groups.
+    static void fill_pixels(const SpanRow& row, const Constants& k, FloatDepthLanes lanes, int32_t from, int32_t to);
+    static void fill_span_scalar(const SpanRow& row, const Constants& k, const FloatDepthLanes& lanes, int32_t count);
+    static void fill_span_four_wide(const SpanRow& row, const Constants& k, const FloatDepthLanes& lanes,
+                                    int32_t count);
     static void fill_span(const RasterTarget& t, const Constants& k, int32_t y, const SpanExtent& s, SpanEnd left,
                           SpanEnd right);
 };

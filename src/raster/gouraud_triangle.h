@@ -1,11 +1,14 @@
 // The technique of the Gouraud triangle, as the triangle walk drives it (see
-// triangle_walk.h). Exposed so that its span kernel can be checked against the
-// plain per-pixel rule.
+// triangle_walk.h), its plain per-pixel rule beside its four-wide span kernel.
 #pragma once
 
 #include <cstdint>
 
+#include <algorithm>
+
+#include "math/simd.h"
 #include "raster/raster.h"
+#include "raster/span_pixels.h"
 #include "raster/triangle_walk.h"
 
 // Edges carry depth, blue, green and red, each * 256. A row hands on the ends'
@@ -24,8 +27,30 @@ struct GouraudRule {
         int32_t blue, green, red;  // whole channel values
     };
     static constexpr int32_t FIRST_ROW = 0;
+    static constexpr int N = 4;  // depth, blue, green, red, all 24.8
 
     static SpanEnd span_end(const Edges::Values& v) { return {v[0], v[1] >> 8, v[2] >> 8, v[3] >> 8}; }
+    // The values at the first candidate pixel and their per-pixel slopes.
+    static LinearSpan<N> span(const SpanExtent& s, const SpanEnd& left, const SpanEnd& right);
+
+    // The left clip rounds a channel's start down to a whole number while its
+    // slope keeps its fraction, so a falling channel can end up to 254/256
+    // below the value it falls towards: a channel running down to 0 can reach
+    // -1 after the shift. Limiting every channel to 0..255 keeps such a pixel
+    // black in that channel instead of spilling ones into its neighbours and
+    // its alpha byte.
+    static uint32_t channel_byte(int32_t value) { return static_cast<uint32_t>(std::clamp(value >> 8, 0, 255)); }
+    static __m128i channel_bytes(__m128i value) {
+        return _mm_min_epi32(_mm_max_epi32(_mm_srai_epi32(value, 8), _mm_setzero_si128()), _mm_set1_epi32(255));
+    }
+    static uint32_t color(const Constants&, const int32_t (&v)[N]) {
+        return 0xFF000000u | channel_byte(v[3]) << 16 | channel_byte(v[2]) << 8 | channel_byte(v[1]);
+    }
+    static __m128i colors4(const Constants&, const __m128i (&v)[N]) {
+        return _mm_or_si128(
+            _mm_or_si128(_mm_set1_epi32(static_cast<int32_t>(0xFF000000u)), _mm_slli_epi32(channel_bytes(v[3]), 16)),
+            _mm_or_si128(_mm_slli_epi32(channel_bytes(v[2]), 8), channel_bytes(v[1])));
+    }
     static void fill_span(const RasterTarget& t, const Constants& k, int32_t y, const SpanExtent& s,
                           const SpanEnd& left, const SpanEnd& right);
 };

@@ -197,15 +197,3 @@ void walk_triangle(typename T::Edges::Vertex v0, typename T::Edges::Vertex v1, t
     const auto lower_step = edge_step<Edges>(v1, v2);
     walk_half<T>(t, k, v1.pos.y, v2.pos.y, long_edge, long_step, short_edge, lower_step);
 }
-
-// The span loop of the four-wide techniques: groups of four from the left,
-// then the count mod 4 remaining pixels one at a time, taking lanes 0, 1, 2 of
-// what would have been the next group. P supplies
-//   static void group(State&, int32_t x);           pixels x .. x + 3, then advance the lanes
-//   static void single(const State&, int32_t x, int lane);
-template <class P>
-inline void fill_span_in_groups(typename P::State& s, int32_t begin, int32_t end) {
-    int32_t x = begin;
-    for (; end - x >= 4; x += 4) P::group(s, x);
-    for (int lane = 0; x < end; ++x, ++lane) P::single(s, x, lane);
-}

@@ -1,7 +1,8 @@
-// The four-wide span kernels against plain per-pixel evaluations of their
-// rules, for spans of 1..9 pixels (and a few longer) at random offsets, with
-// and without clipping, over stored depths that let some pixels of a group
-// pass and others fail.
+// The span kernels: each four-wide path against its technique's plain
+// per-pixel rule over tables of spans (1..9 pixels and a few longer, at random
+// offsets, with and without clipping, over stored depths that let some pixels
+// of a group pass and others fail), and each plain rule against the
+// rasterizer's description written out here.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 
 #include "raster/flat_triangles.h"
 #include "raster/gouraud_triangle.h"
+#include "raster/span_pixels.h"
 #include "raster_canvas.h"
 
 namespace {
@@ -39,24 +41,93 @@ Value stored_near(std::mt19937& rng, Value lo, Value hi) {
 
 constexpr int32_t COUNTS[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 13, 16, 23};
 
-void fill_row_randomly(std::mt19937& rng, Canvas& c) {
-    for (int32_t x = 0; x < W; ++x) c.pixel(x, ROW) = std::uniform_int_distribution<uint32_t>()(rng);
+// A canvas whose row ROW has random colors and depths near [lo, hi].
+template <class Value>
+Canvas random_row(std::mt19937& rng, bool floating, Value lo, Value hi) {
+    Canvas c = floating ? Canvas::floating(W, H) : Canvas::fixed(W, H);
+    for (int32_t x = 0; x < W; ++x) {
+        c.pixel(x, ROW) = std::uniform_int_distribution<uint32_t>()(rng);
+        const Value z = stored_near(rng, lo, hi);
+        c.depth_at(x, ROW) = floating ? std::bit_cast<int32_t>(static_cast<float>(z)) : static_cast<int32_t>(z);
+    }
+    return c;
 }
 
-TEST(SpanKernels, FlatGroupsMatchThePerPixelRule) {
+SpanRow row_of(Canvas& c, const SpanExtent& s) {
+    return span_row(c.target(), ROW, s.begin);
+}
+
+std::uniform_int_distribution<int32_t> any_depth(-8388608, 8388352);
+
+TEST(SpanKernels, FourWideFlatEqualsThePlainRule) {
     std::mt19937 rng(7);
-    std::uniform_int_distribution<int32_t> depth(-8388608, 8388352);
     for (int32_t count : COUNTS) {
         for (int trial = 0; trial < 40; ++trial) {
             const SpanExtent s = random_extent(rng, count);
-            const int32_t zl = depth(rng), zr = depth(rng);
-            Canvas kernel = Canvas::fixed(W, H);
-            fill_row_randomly(rng, kernel);
-            for (int32_t x = 0; x < W; ++x)
-                kernel.depth_at(x, ROW) = stored_near(rng, std::min(zl, zr), std::max(zl, zr));
-            Canvas reference = kernel;
+            const int32_t zl = any_depth(rng), zr = any_depth(rng);
+            Canvas wide = random_row(rng, false, std::min(zl, zr), std::max(zl, zr));
+            Canvas plain = wide;
+            const LinearSpan<1> span = FlatRule::span(s, zl, zr);
+            fill_span_four_wide<FlatRule>(row_of(wide, s), {0xFF123456u}, span, count);
+            fill_span_scalar<FlatRule>(row_of(plain, s), {0xFF123456u}, span, count);
+            ASSERT_EQ(wide.depth, plain.depth) << "count " << count << " trial " << trial;
+            ASSERT_EQ(wide.color, plain.color) << "count " << count << " trial " << trial;
+        }
+    }
+}
 
-            FlatRule::fill_span(kernel.target(), {0xFF123456u}, ROW, s, zl, zr);
+TEST(SpanKernels, FourWideFloatDepthEqualsThePlainRule) {
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> depth(-3000.f, 3000.f);
+    for (int32_t count : COUNTS) {
+        for (int trial = 0; trial < 40; ++trial) {
+            const SpanExtent s = random_extent(rng, count);
+            const float zl = depth(rng), zr = depth(rng);
+            Canvas wide = random_row(rng, true, std::min(zl, zr), std::max(zl, zr));
+            Canvas plain = wide;
+            const FloatDepthLanes lanes = FloatDepthRule::span(s, zl, zr);
+            FloatDepthRule::fill_span_four_wide(row_of(wide, s), {0xFF654321u}, lanes, count);
+            FloatDepthRule::fill_span_scalar(row_of(plain, s), {0xFF654321u}, lanes, count);
+            ASSERT_EQ(wide.depth, plain.depth) << "count " << count << " trial " << trial;
+            ASSERT_EQ(wide.color, plain.color) << "count " << count << " trial " << trial;
+        }
+    }
+}
+
+GouraudRule::SpanEnd random_gouraud_end(std::mt19937& rng) {
+    std::uniform_int_distribution<int32_t> channel(0, 255);
+    return {any_depth(rng), channel(rng), channel(rng), channel(rng)};
+}
+
+TEST(SpanKernels, FourWideGouraudEqualsThePlainRule) {
+    std::mt19937 rng(13);
+    for (int32_t count : COUNTS) {
+        for (int trial = 0; trial < 40; ++trial) {
+            const SpanExtent s = random_extent(rng, count);
+            const GouraudRule::SpanEnd l = random_gouraud_end(rng), r = random_gouraud_end(rng);
+            Canvas wide = random_row(rng, false, std::min(l.depth, r.depth), std::max(l.depth, r.depth));
+            Canvas plain = wide;
+            const LinearSpan<4> span = GouraudRule::span(s, l, r);
+            fill_span_four_wide<GouraudRule>(row_of(wide, s), {}, span, count);
+            fill_span_scalar<GouraudRule>(row_of(plain, s), {}, span, count);
+            ASSERT_EQ(wide.depth, plain.depth) << "count " << count << " trial " << trial;
+            ASSERT_EQ(wide.color, plain.color) << "count " << count << " trial " << trial;
+        }
+    }
+}
+
+// The plain rules against the rasterizers' descriptions, over fewer spans:
+// per-pixel slopes (right - left) / width truncating, an exact left clip,
+// pixel i at the clipped start plus i slopes, and only a nearer depth drawn.
+TEST(SpanRules, FlatPixelIHasTheClippedStartPlusISlopes) {
+    std::mt19937 rng(17);
+    for (int32_t count : COUNTS) {
+        for (int trial = 0; trial < 8; ++trial) {
+            const SpanExtent s = random_extent(rng, count);
+            const int32_t zl = any_depth(rng), zr = any_depth(rng);
+            Canvas plain = random_row(rng, false, std::min(zl, zr), std::max(zl, zr));
+            Canvas reference = plain;
+            fill_span_scalar<FlatRule>(row_of(plain, s), {0xFF123456u}, FlatRule::span(s, zl, zr), count);
 
             const int32_t dz = (zr - zl) / s.width();
             const int32_t z0 = zl + dz * s.skipped();
@@ -67,28 +138,24 @@ TEST(SpanKernels, FlatGroupsMatchThePerPixelRule) {
                     reference.pixel(x, ROW) = 0xFF123456u;
                 }
             }
-            ASSERT_EQ(kernel.depth, reference.depth) << "count " << count << " trial " << trial;
-            ASSERT_EQ(kernel.color, reference.color) << "count " << count << " trial " << trial;
+            ASSERT_EQ(plain.depth, reference.depth) << "count " << count << " trial " << trial;
+            ASSERT_EQ(plain.color, reference.color) << "count " << count << " trial " << trial;
         }
     }
 }
 
 // Pixel 4g + k takes lane k of group g: (zL + k * dz) plus g additions of
 // 4 * dz, every operation rounded to single precision.
-TEST(SpanKernels, FloatDepthGroupsMatchTheLaneRule) {
-    std::mt19937 rng(11);
+TEST(SpanRules, FloatDepthPixelTakesItsLaneOfItsGroup) {
+    std::mt19937 rng(19);
     std::uniform_real_distribution<float> depth(-3000.f, 3000.f);
     for (int32_t count : COUNTS) {
-        for (int trial = 0; trial < 40; ++trial) {
+        for (int trial = 0; trial < 8; ++trial) {
             const SpanExtent s = random_extent(rng, count);
             const float zl = depth(rng), zr = depth(rng);
-            Canvas kernel = Canvas::floating(W, H);
-            fill_row_randomly(rng, kernel);
-            for (int32_t x = 0; x < W; ++x)
-                kernel.depth_at(x, ROW) = std::bit_cast<int32_t>(stored_near(rng, std::min(zl, zr), std::max(zl, zr)));
-            Canvas reference = kernel;
-
-            FloatDepthRule::fill_span(kernel.target(), {0xFF654321u}, ROW, s, zl, zr);
+            Canvas plain = random_row(rng, true, std::min(zl, zr), std::max(zl, zr));
+            Canvas reference = plain;
+            FloatDepthRule::fill_span_scalar(row_of(plain, s), {0xFF654321u}, FloatDepthRule::span(s, zl, zr), count);
 
             const float dz = static_cast<float>((static_cast<long double>(zr) - zl) / s.width());
             const float z0 = s.left < 0 ? static_cast<float>(zl + static_cast<long double>(dz) * -s.left) : zl;
@@ -102,28 +169,23 @@ TEST(SpanKernels, FloatDepthGroupsMatchTheLaneRule) {
                     reference.pixel(x, ROW) = 0xFF654321u;
                 }
             }
-            ASSERT_EQ(kernel.depth, reference.depth) << "count " << count << " trial " << trial;
-            ASSERT_EQ(kernel.color, reference.color) << "count " << count << " trial " << trial;
+            ASSERT_EQ(plain.depth, reference.depth) << "count " << count << " trial " << trial;
+            ASSERT_EQ(plain.color, reference.color) << "count " << count << " trial " << trial;
         }
     }
 }
 
-TEST(SpanKernels, GouraudGroupsMatchThePerPixelRule) {
-    std::mt19937 rng(13);
-    std::uniform_int_distribution<int32_t> depth(-8388608, 8388352);
-    std::uniform_int_distribution<int32_t> channel(0, 255);
+// Channel slopes carry the fraction ((cR - cL) * 256 / width) but the left
+// clip moves a channel by whole values only, (dc * skipped) >> 8.
+TEST(SpanRules, GouraudChannelsAfterTheLeftClipAreWholeValues) {
+    std::mt19937 rng(23);
     for (int32_t count : COUNTS) {
-        for (int trial = 0; trial < 40; ++trial) {
+        for (int trial = 0; trial < 8; ++trial) {
             const SpanExtent s = random_extent(rng, count);
-            const GouraudRule::SpanEnd l{depth(rng), channel(rng), channel(rng), channel(rng)};
-            const GouraudRule::SpanEnd r{depth(rng), channel(rng), channel(rng), channel(rng)};
-            Canvas kernel = Canvas::fixed(W, H);
-            fill_row_randomly(rng, kernel);
-            for (int32_t x = 0; x < W; ++x)
-                kernel.depth_at(x, ROW) = stored_near(rng, std::min(l.depth, r.depth), std::max(l.depth, r.depth));
-            Canvas reference = kernel;
-
-            GouraudRule::fill_span(kernel.target(), {}, ROW, s, l, r);
+            const GouraudRule::SpanEnd l = random_gouraud_end(rng), r = random_gouraud_end(rng);
+            Canvas plain = random_row(rng, false, std::min(l.depth, r.depth), std::max(l.depth, r.depth));
+            Canvas reference = plain;
+            fill_span_scalar<GouraudRule>(row_of(plain, s), {}, GouraudRule::span(s, l, r), count);
 
             const int32_t w = s.width(), n = s.skipped();
             const int32_t dz = (r.depth - l.depth) / w;
@@ -142,8 +204,8 @@ TEST(SpanKernels, GouraudGroupsMatchThePerPixelRule) {
                 reference.depth_at(x, ROW) = z;
                 reference.pixel(x, ROW) = color;
             }
-            ASSERT_EQ(kernel.depth, reference.depth) << "count " << count << " trial " << trial;
-            ASSERT_EQ(kernel.color, reference.color) << "count " << count << " trial " << trial;
+            ASSERT_EQ(plain.depth, reference.depth) << "count " << count << " trial " << trial;
+            ASSERT_EQ(plain.color, reference.color) << "count " << count << " trial " << trial;
         }
     }
 }
