@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "gallery.h"
 #include "maps/lights.h"
 #include "maps/random.h"
 #include "math/kernels.h"
@@ -27,7 +28,13 @@ namespace {
 const char USAGE[] =
     "usage: tessaline-bench [--screen WxH] [--object heart|tetra|PATH] [--model N,N,...|all]\n"
     "                       [--frames N] [--warmup N] [--angles X,Y,Z] [--blur] [--seed N]\n"
-    "                       [--png FILE] [--csv]\n";
+    "                       [--png FILE] [--csv]\n"
+    "       tessaline-bench --gallery FILE.png [--screen WxH] [--object heart|tetra|PATH] [--angles X,Y,Z]\n"
+    "                       [--seed N]\n";
+
+// The gallery's tiles are views of this screen (320 x 240 each) unless --screen says otherwise.
+constexpr int GALLERY_SCREEN_WIDTH = 720;
+constexpr int GALLERY_SCREEN_HEIGHT = 340;
 
 struct BenchOptions {
     int screen_width = 1920, screen_height = 1080;
@@ -40,6 +47,7 @@ struct BenchOptions {
     unsigned seed = 0;
     std::string png;
     bool csv = false;
+    std::string gallery;
 };
 
 [[noreturn]] void usage_error(const char* why) {
@@ -79,13 +87,21 @@ std::vector<int> built_models() {
 
 BenchOptions parse_options(int argc, char** argv) {
     BenchOptions o;
+    bool screen_given = false;
+    // Options that only make sense for timed runs; the gallery draws one frame of every model.
+    std::string timing_option;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&]() -> std::string {
             if (i + 1 >= argc) usage_error(("missing value after " + arg).c_str());
             return argv[++i];
         };
+        if (arg == "--model" || arg == "--frames" || arg == "--warmup" || arg == "--blur" || arg == "--png" ||
+            arg == "--csv") {
+            timing_option = arg;
+        }
         if (arg == "--screen") {
+            screen_given = true;
             const std::vector<std::string> wh = split(value(), 'x');
             if (wh.size() != 2 || !parse_int(wh[0], 401, 32767, &o.screen_width) ||
                 !parse_int(wh[1], 101, 32767, &o.screen_height)) {
@@ -127,8 +143,18 @@ BenchOptions parse_options(int argc, char** argv) {
             o.png = value();
         } else if (arg == "--csv") {
             o.csv = true;
+        } else if (arg == "--gallery") {
+            o.gallery = value();
         } else {
             usage_error(("unknown argument " + arg).c_str());
+        }
+    }
+    if (!o.gallery.empty()) {
+        if (!timing_option.empty())
+            usage_error(("--gallery draws every model once and takes no " + timing_option).c_str());
+        if (!screen_given) {
+            o.screen_width = GALLERY_SCREEN_WIDTH;
+            o.screen_height = GALLERY_SCREEN_HEIGHT;
         }
     }
     if (o.models.empty()) {
@@ -210,6 +236,25 @@ int main(int argc, char** argv) {
         seed_random();
     }
     build_initial_maps();
+
+    if (!o.gallery.empty()) {
+        FrameSettings = {0, 1, 1, 0, 0};
+        AngleX = o.angles[0];
+        AngleY = o.angles[1];
+        AngleZ = o.angles[2];
+        GallerySheet sheet;
+        render_gallery(sheet);
+        const bool written = write_png_image(o.gallery, sheet.pixels.data(), sheet.width, sheet.height, false);
+        if (written) {
+            std::printf("%s: %d x %d, %d draw models of %s at angles %d,%d,%d\n", o.gallery.c_str(), sheet.width,
+                        sheet.height, DRAW_MODEL_COUNT, o.object.c_str(), AngleX, AngleY, AngleZ);
+        } else {
+            std::fprintf(stderr, "tessaline-bench: cannot write %s\n", o.gallery.c_str());
+        }
+        release_mesh_arrays();
+        release_view_buffers();
+        return written ? 0 : 1;
+    }
 
     if (o.csv) {
         std::printf("model,name,vertices,faces,median_ms,p90_ms,fps\n");
