@@ -1,0 +1,74 @@
+#include "shell/raw_texture.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iterator>
+#include <string>
+#include <system_error>
+
+#include "maps/textures.h"
+#include "shell/platform/platform.h"
+
+RawFileBufferRecord RawFileBuffer = {nullptr, 0};
+
+namespace {
+
+// Room for any path the file chooser can return on this system.
+constexpr size_t RAW_PATH_SIZE = 4096;
+
+const FileFilter RAW_TEXTURE_FILTERS[] = {
+    {"raw file 512X512 (*.raw)", "*.raw"},
+    {"All files (*.*)", "*.*"},
+};
+
+void release_file_buffer() {
+    std::free(RawFileBuffer.bytes);
+    RawFileBuffer = {nullptr, 0};
+}
+
+// The whole file into RawFileBuffer; false on any failure, with the message
+// left to the caller.
+bool read_raw_file(const char* path) {
+    std::FILE* file = std::fopen(path, "rb");
+    if (!file) {
+        return false;
+    }
+    bool ok = std::fseek(file, 0, SEEK_END) == 0;
+    const long end = ok ? std::ftell(file) : -1;
+    ok = end >= 0 && size_t(end) >= RAW_TEXTURE_BYTES && std::fseek(file, 0, SEEK_SET) == 0;
+    if (ok) {
+        const size_t size = size_t(end);
+        // A file too large to hold is a file that cannot be read, not a
+        // reason to end the program: it gets the same message.
+        void* grown = std::realloc(RawFileBuffer.bytes, size);
+        if (grown) {
+            RawFileBuffer = {static_cast<uint8_t*>(grown), size};
+            ok = std::fread(RawFileBuffer.bytes, 1, size, file) == size;
+        } else {
+            ok = false;
+        }
+        if (!ok) {
+            release_file_buffer();
+        }
+    }
+    std::fclose(file);
+    return ok;
+}
+
+}  // namespace
+
+void load_raw_texture() {
+    char path[RAW_PATH_SIZE] = {};
+    std::error_code error;
+    const std::string here = std::filesystem::current_path(error).string();
+    if (!platform_open_file_dialog(error ? nullptr : here.c_str(), RAW_TEXTURE_FILTERS,
+                                   int(std::size(RAW_TEXTURE_FILTERS)), path, sizeof path)) {
+        return;
+    }
+    if (!read_raw_file(path) || !convert_raw_texture(RawFileBuffer.bytes, RawFileBuffer.size)) {
+        platform_message_box(RAW_TEXTURE_ERROR_TEXT, MessageStyle::file_error);
+        return;
+    }
+    platform_request_repaint();
+}
