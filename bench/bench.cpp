@@ -12,6 +12,7 @@
 #include "gallery.h"
 #include "maps/lights.h"
 #include "maps/random.h"
+#include "maps/textures.h"
 #include "math/kernels.h"
 #include "mesh/builtin_objects.h"
 #include "mesh/derived.h"
@@ -236,6 +237,8 @@ int main(int argc, char** argv) {
         seed_random();
     }
     build_initial_maps();
+    build_bump_map(BUMPS_RANDOM);
+    fill_texture_stripes();
 
     if (!o.gallery.empty()) {
         FrameSettings = {0, 1, 1, 0, 0};

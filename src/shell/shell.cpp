@@ -6,6 +6,7 @@
 #include "formats/object_asc.h"
 #include "maps/lights.h"
 #include "maps/random.h"
+#include "maps/textures.h"
 #include "math/kernels.h"
 #include "mesh/builtin_objects.h"
 #include "mesh/derived.h"
@@ -123,6 +124,8 @@ bool start_up() {
     refresh_derived_geometry(panel_value(ITEM_TEXTURE_MAPPING));
 
     build_initial_maps();
+    build_bump_map(panel_value(ITEM_BUMPS));
+    fill_texture_stripes();
     return true;
 }
 

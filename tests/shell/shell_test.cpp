@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
+#include "maps/textures.h"
 #include "pipeline/frame.h"
 #include "pipeline/view.h"
 #include "shell/panel.h"
@@ -62,6 +64,23 @@ TEST_F(ShellTest, RunsFramesUntilScriptedEscape) {
     EXPECT_EQ(AngleY, frames);
     EXPECT_EQ(AngleX, 0);
     EXPECT_TRUE(Headless.message_boxes.empty());
+}
+
+TEST_F(ShellTest, StartUpBuildsRandomBumpsThenTheStripes) {
+    // The bumps come from "rand", not from the stripes filled after them:
+    // a stripe-brightness field would be constant down every column.
+    fill_texture_white();
+    std::fill_n(BumpMap, MAP_SIZE * MAP_SIZE, 0);
+    ASSERT_TRUE(start_up());
+    EXPECT_EQ(TextureMap[15], 0xFFFFFFFFu);
+    EXPECT_EQ(TextureMap[16], 0x00FF0000u);
+    EXPECT_EQ(TextureMap[511 * MAP_SIZE + 511], 0x00FF0000u);
+    int column_changes = 0;
+    for (int r = 1; r < MAP_SIZE; ++r) {
+        column_changes += BumpMap[r * MAP_SIZE + 100] != BumpMap[(r - 1) * MAP_SIZE + 100];
+    }
+    EXPECT_GT(column_changes, 100);
+    shut_down(0);
 }
 
 TEST_F(ShellTest, WindowDestroyedEndsWithCodeZero) {
