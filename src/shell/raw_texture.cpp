@@ -1,5 +1,8 @@
 #include "shell/raw_texture.h"
 
+#include <sys/stat.h>
+
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -34,11 +37,14 @@ bool read_raw_file(const char* path) {
     if (!file) {
         return false;
     }
-    bool ok = std::fseek(file, 0, SEEK_END) == 0;
-    const long end = ok ? std::ftell(file) : -1;
-    ok = end >= 0 && size_t(end) >= RAW_TEXTURE_BYTES && std::fseek(file, 0, SEEK_SET) == 0;
+    // Only a regular file has a size worth trusting: a directory or a device
+    // may report any length (a directory opens for reading here, then fails
+    // every read).
+    struct stat info;
+    bool ok = fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0 &&
+              uint64_t(info.st_size) >= RAW_TEXTURE_BYTES && uint64_t(info.st_size) <= SIZE_MAX;
     if (ok) {
-        const size_t size = size_t(end);
+        const size_t size = size_t(info.st_size);
         // A file too large to hold is a file that cannot be read, not a
         // reason to end the program: it gets the same message.
         void* grown = std::realloc(RawFileBuffer.bytes, size);
