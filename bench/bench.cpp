@@ -1,8 +1,12 @@
 // tessaline-bench: renders frames headlessly per draw model and prints how
 // long render_frame takes, so techniques can be compared on one machine.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,13 +27,14 @@
 #include "png_image.h"
 #include "shell/platform/headless/headless.h"
 #include "shell/shell.h"
+#include "uv_sphere.h"
 
 namespace {
 
 const char USAGE[] =
-    "usage: tessaline-bench [--screen WxH] [--object heart|tetra|PATH] [--model N,N,...|all]\n"
+    "usage: tessaline-bench [--screen WxH] [--object heart|tetra|sphere:N|PATH] [--model N,N,...|all]\n"
     "                       [--frames N] [--warmup N] [--angles X,Y,Z] [--blur] [--seed N]\n"
-    "                       [--png FILE] [--csv]\n"
+    "                       [--png FILE] [--csv] [--sweep]\n"
     "       tessaline-bench --gallery FILE.png [--screen WxH] [--object heart|tetra|PATH] [--angles X,Y,Z]\n"
     "                       [--seed N]\n";
 
@@ -49,6 +54,7 @@ struct BenchOptions {
     std::string png;
     bool csv = false;
     std::string gallery;
+    bool sweep = false;
 };
 
 [[noreturn]] void usage_error(const char* why) {
@@ -88,7 +94,7 @@ std::vector<int> built_models() {
 
 BenchOptions parse_options(int argc, char** argv) {
     BenchOptions o;
-    bool screen_given = false;
+    bool screen_given = false, object_given = false;
     // Options that only make sense for timed runs; the gallery draws one frame of every model.
     std::string timing_option;
     for (int i = 1; i < argc; ++i) {
@@ -110,6 +116,7 @@ BenchOptions parse_options(int argc, char** argv) {
             }
         } else if (arg == "--object") {
             o.object = value();
+            object_given = true;
         } else if (arg == "--model") {
             const std::string v = value();
             o.models.clear();
@@ -144,11 +151,16 @@ BenchOptions parse_options(int argc, char** argv) {
             o.png = value();
         } else if (arg == "--csv") {
             o.csv = true;
+        } else if (arg == "--sweep") {
+            o.sweep = true;
         } else if (arg == "--gallery") {
             o.gallery = value();
         } else {
             usage_error(("unknown argument " + arg).c_str());
         }
+    }
+    if (o.sweep && (object_given || !o.png.empty() || !o.gallery.empty())) {
+        usage_error("--sweep draws its own spheres and takes no --object, --png or --gallery");
     }
     if (!o.gallery.empty()) {
         if (!timing_option.empty())
@@ -165,6 +177,10 @@ BenchOptions parse_options(int argc, char** argv) {
 }
 
 bool load_object(const std::string& name) {
+    if (name.rfind("sphere:", 0) == 0) {
+        int triangles;
+        return parse_int(name.substr(7), 8, UINT16_MAX, &triangles) && load_uv_sphere(sphere_grid(triangles));
+    }
     if (name == "heart") {
         load_heart();
         return true;
@@ -205,6 +221,148 @@ double percentile(std::vector<double> v, double q) {
     std::sort(v.begin(), v.end());
     const size_t at = std::min(v.size() - 1, size_t(q * double(v.size() - 1) + 0.5));
     return v[at];
+}
+
+double elapsed_ms(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+struct Measurement {
+    double median_ms, p90_ms;
+    size_t covered;  // pixels drawn in the last frame
+};
+
+// Pixels that hold something drawn in this frame: a depth other than the
+// clear value or, unless the image is blurred, a color other than black.
+size_t covered_pixels(bool blur) {
+    const size_t pixels = size_t(RenderWidth) * RenderHeight;
+    const bool float_depth = DrawModels[FrameSettings.draw_model].depth_clear == DepthClear::float_;
+    int32_t clear = DEPTH_CLEAR_FIXED;
+    if (float_depth) std::memcpy(&clear, &DEPTH_CLEAR_FLOAT, sizeof clear);
+    size_t covered = 0;
+    for (size_t i = 0; i < pixels; ++i) covered += DepthBuffer[i] != clear || (!blur && ColorBuffer[i] != 0);
+    return covered;
+}
+
+// Million pixels drawn per second of render_frame.
+double mpix_per_second(const Measurement& m) {
+    return m.median_ms > 0 ? double(m.covered) / (m.median_ms * 1000.0) : 0.0;
+}
+
+// Frames of one draw model turning about y from the chosen angles, as the
+// frame loop turns the object with "rotary" at "y".
+Measurement measure_model(int model, const BenchOptions& o) {
+    FrameSettings = {uint8_t(model), uint8_t(o.blur ? 0 : 1), 1, 0, 0};
+    AngleX = o.angles[0];
+    AngleY = o.angles[1];
+    AngleZ = o.angles[2];
+    std::fill_n(ColorBuffer, size_t(RenderWidth) * RenderHeight, 0u);
+    std::vector<double> times(size_t(o.frames));
+    for (int i = 0; i < o.warmup + o.frames; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        render_frame();
+        const double ms = elapsed_ms(start);
+        if (i >= o.warmup) times[size_t(i - o.warmup)] = ms;
+        AngleY = (AngleY + 1) % 256;
+    }
+    return {percentile(times, 0.5), percentile(times, 0.9), covered_pixels(o.blur)};
+}
+
+// A plain fill with non-temporal stores: the memory floor of a clear.
+void stream_fill(uint32_t* p, size_t n, uint32_t value) {
+    size_t i = 0;
+    for (; i < n && (reinterpret_cast<uintptr_t>(p + i) & 15) != 0; ++i) p[i] = value;
+    const __m128i v = _mm_set1_epi32(int(value));
+    for (; i + 4 <= n; i += 4) _mm_stream_si128(reinterpret_cast<__m128i*>(p + i), v);
+    for (; i < n; ++i) p[i] = value;
+    _mm_sfence();
+}
+
+// render_frame's clear (draw model 2, no blur) against the non-temporal
+// fill of the same bytes, medians over the timed frames.
+void report_clear_floor(const BenchOptions& o) {
+    FrameSettings = {MODEL_GOURAUD, 1, 1, 0, 0};
+    const size_t pixels = size_t(RenderWidth) * RenderHeight;
+    std::vector<double> clear(size_t(o.frames)), floor(size_t(o.frames));
+    for (int i = 0; i < o.warmup + o.frames; ++i) {
+        auto start = std::chrono::steady_clock::now();
+        clear_frame_buffers();
+        const double clear_ms = elapsed_ms(start);
+        start = std::chrono::steady_clock::now();
+        stream_fill(ColorBuffer, pixels, 0u);
+        stream_fill(reinterpret_cast<uint32_t*>(DepthBuffer), pixels, uint32_t(DEPTH_CLEAR_FIXED));
+        const double floor_ms = elapsed_ms(start);
+        if (i >= o.warmup) {
+            clear[size_t(i - o.warmup)] = clear_ms;
+            floor[size_t(i - o.warmup)] = floor_ms;
+        }
+    }
+    const double c = percentile(clear, 0.5), f = percentile(floor, 0.5);
+    std::printf("clear of color and depth (%zu bytes): %.3f ms, non-temporal fill of the same bytes %.3f ms (%.2f x)\n",
+                pixels * 8, c, f, f > 0 ? c / f : 0.0);
+}
+
+bool use_view(int view_width, int view_height) {
+    release_view_buffers();
+    headless_reset(uint16_t(view_width + 400), uint16_t(view_height + 100));
+    return set_view_geometry(uint16_t(view_width + 400), uint16_t(view_height + 100)) && allocate_view_buffers();
+}
+
+// Spheres of three sizes in views of a quarter, a half and all of the
+// chosen view's area, every chosen draw model in each.
+int run_sweep(const BenchOptions& o) {
+    const int full_width = RenderWidth, full_height = RenderHeight;
+    const struct {
+        const char* name;
+        int width, height;
+    } views[] = {
+        {"quarter", full_width / 2, full_height / 2},
+        {"half", int(std::lround(full_width / std::sqrt(2.0))), int(std::lround(full_height / std::sqrt(2.0)))},
+        {"full", full_width, full_height},
+    };
+    const int TRIANGLES[] = {2048, 16384, 65520};
+    struct Row {
+        int model;
+        const char* view;
+        int width, height, faces;
+        Measurement m;
+    };
+    std::vector<Row> rows;
+    for (const auto& view : views) {
+        if (!use_view(view.width, view.height)) {
+            std::fprintf(stderr, "tessaline-bench: %s\n", STARTUP_FAILED_TEXT);
+            return 1;
+        }
+        for (const int triangles : TRIANGLES) {
+            load_uv_sphere(sphere_grid(triangles));
+            refresh_derived_geometry(PROJECTION_XY);
+            for (const int model : o.models) {
+                rows.push_back({model, view.name, view.width, view.height, Mesh.face_count, measure_model(model, o)});
+            }
+        }
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.model < b.model; });
+    if (o.csv) {
+        std::printf("model,name,faces,view,width,height,covered_pixels,median_ms,p90_ms,mpix_per_s\n");
+    } else {
+        std::printf("sweep: UV spheres, %d frames after %d warm-up frames each\n", o.frames, o.warmup);
+        std::printf("%5s  %-36s  %6s  %-7s  %9s  %10s  %9s  %9s  %8s\n", "model", "name", "faces", "view", "size",
+                    "covered px", "median ms", "p90 ms", "Mpix/s");
+    }
+    for (const Row& r : rows) {
+        std::string name = DrawModels[r.model].name;
+        name.erase(name.find_last_not_of(' ') + 1);
+        char size[24];
+        std::snprintf(size, sizeof size, "%dx%d", r.width, r.height);
+        if (o.csv) {
+            std::printf("%d,\"%s\",%d,%s,%d,%d,%zu,%.3f,%.3f,%.1f\n", r.model, name.c_str(), r.faces, r.view, r.width,
+                        r.height, r.m.covered, r.m.median_ms, r.m.p90_ms, mpix_per_second(r.m));
+        } else {
+            std::printf("%5d  %-36s  %6d  %-7s  %9s  %10zu  %9.3f  %9.3f  %8.1f\n", r.model, name.c_str(), r.faces,
+                        r.view, size, r.m.covered, r.m.median_ms, r.m.p90_ms, mpix_per_second(r.m));
+        }
+    }
+    return 0;
 }
 
 }  // namespace
@@ -259,42 +417,34 @@ int main(int argc, char** argv) {
         return written ? 0 : 1;
     }
 
+    if (o.sweep) {
+        const int status = run_sweep(o);
+        release_mesh_arrays();
+        release_view_buffers();
+        return status;
+    }
+
     if (o.csv) {
-        std::printf("model,name,vertices,faces,median_ms,p90_ms,fps\n");
+        std::printf("model,name,vertices,faces,median_ms,p90_ms,fps,covered_pixels,mpix_per_s\n");
     } else {
         std::printf("view %d x %d, object %s (derived geometry %.2f ms), %d frames after %d warm-up frames\n",
                     RenderWidth, RenderHeight, o.object.c_str(), refresh_ms, o.frames, o.warmup);
-        std::printf("%5s  %-36s  %8s  %8s  %9s  %9s  %8s\n", "model", "name", "vertices", "faces", "median ms",
-                    "p90 ms", "fps");
+        std::printf("%5s  %-36s  %8s  %8s  %9s  %9s  %8s  %10s  %8s\n", "model", "name", "vertices", "faces",
+                    "median ms", "p90 ms", "fps", "covered px", "Mpix/s");
     }
 
-    std::vector<double> times(size_t(o.frames));
     int status = 0;
     for (int model : o.models) {
-        FrameSettings = {uint8_t(model), uint8_t(o.blur ? 0 : 1), 1, 0, 0};
-        AngleX = o.angles[0];
-        AngleY = o.angles[1];
-        AngleZ = o.angles[2];
-        std::fill_n(ColorBuffer, size_t(RenderWidth) * RenderHeight, 0u);
-        for (int i = 0; i < o.warmup + o.frames; ++i) {
-            const auto start = std::chrono::steady_clock::now();
-            render_frame();
-            const auto end = std::chrono::steady_clock::now();
-            if (i >= o.warmup) {
-                times[size_t(i - o.warmup)] = std::chrono::duration<double, std::milli>(end - start).count();
-            }
-            AngleY = (AngleY + 1) % 256;  // as the frame loop turns the object with "rotary" at "y"
-        }
-        const double median = percentile(times, 0.5), p90 = percentile(times, 0.9);
-        const double fps = median > 0 ? 1000.0 / median : 0.0;
+        const Measurement m = measure_model(model, o);
+        const double fps = m.median_ms > 0 ? 1000.0 / m.median_ms : 0.0;
         std::string name = DrawModels[model].name;
         name.erase(name.find_last_not_of(' ') + 1);
         if (o.csv) {
-            std::printf("%d,\"%s\",%d,%d,%.3f,%.3f,%.1f\n", model, name.c_str(), Mesh.vertex_count, Mesh.face_count,
-                        median, p90, fps);
+            std::printf("%d,\"%s\",%d,%d,%.3f,%.3f,%.1f,%zu,%.1f\n", model, name.c_str(), Mesh.vertex_count,
+                        Mesh.face_count, m.median_ms, m.p90_ms, fps, m.covered, mpix_per_second(m));
         } else {
-            std::printf("%5d  %-36s  %8d  %8d  %9.3f  %9.3f  %8.1f\n", model, name.c_str(), Mesh.vertex_count,
-                        Mesh.face_count, median, p90, fps);
+            std::printf("%5d  %-36s  %8d  %8d  %9.3f  %9.3f  %8.1f  %10zu  %8.1f\n", model, name.c_str(),
+                        Mesh.vertex_count, Mesh.face_count, m.median_ms, m.p90_ms, fps, m.covered, mpix_per_second(m));
         }
         if (!o.png.empty()) {
             const std::string path = png_name(o.png, model, o.models.size() > 1);
@@ -304,6 +454,7 @@ int main(int argc, char** argv) {
             }
         }
     }
+    if (!o.csv) report_clear_floor(o);
     release_mesh_arrays();
     release_view_buffers();
     return status;

@@ -87,7 +87,7 @@ void show_drag() {
 
 }  // namespace
 
-void render_frame() {
+void clear_frame_buffers() {
     const size_t pixels = size_t(RenderWidth) * RenderHeight;
     if (FrameSettings.motion_blur == 1) {
         std::fill_n(ColorBuffer, pixels, 0u);
@@ -100,6 +100,10 @@ void render_frame() {
     } else {
         std::fill_n(DepthBuffer, pixels, DEPTH_CLEAR_FIXED);
     }
+}
+
+void render_frame() {
+    clear_frame_buffers();
 
     // The step times the counter is not rounded before the sine and cosine.
     using L = long double;

@@ -36,5 +36,8 @@ extern ViewPoint DragStart;
 extern ViewPoint DragCurrent;
 
 void render_frame();
+// The first two steps of a frame: the ColorBuffer cleared (or blurred, as
+// "mot. blur" says) and the DepthBuffer cleared for the draw model.
+void clear_frame_buffers();
 // Smears and fades the ColorBuffer in place, passes times.
 void motion_blur(int passes);
