@@ -1,5 +1,4 @@
-// Side of every 512 x 512 map (light, environment, texture, bump). A texel
-// (u, v) is entry v * MAP_SIZE + u, so a lookup is one index computation.
+// Side of every 512 x 512 map; the grid itself is shared ground (math/).
 #pragma once
 
-constexpr int MAP_SIZE = 512;
+#include "math/map_grid.h"

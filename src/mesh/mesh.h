@@ -9,14 +9,10 @@
 #include <cstdint>
 
 #include "math/kernels.h"
+#include "math/map_grid.h"
 
 struct Face {
     uint16_t a, b, c;
-};
-
-// Texel coordinates into the 512 x 512 maps.
-struct TexelCoord {
-    int16_t u, v;
 };
 
 struct MeshCounts {

@@ -1,5 +1,7 @@
 #include "pipeline/draw_models.h"
 
+#include "maps/lights.h"
+#include "maps/textures.h"
 #include "mesh/mesh.h"
 #include "pipeline/face_loop.h"
 #include "pipeline/view.h"
@@ -39,6 +41,19 @@ void draw_gouraud_face(const FaceInput& in, const RasterTarget& t) {
     draw_gouraud_triangle(in.p[0], in.z[0], c[0], in.p[1], in.z[1], c[1], in.p[2], in.z[2], c[2], t);
 }
 
+// The EnvironmentMap at the map coordinates of the vertices' rotated normals.
+void draw_environment_face(const FaceInput& in, const RasterTarget& t) {
+    TexelCoord uv[3];
+    for (int k = 0; k < 3; ++k) uv[k] = normal_map_coord(RotatedNormal[in.index[k]]);
+    draw_textured_triangle(in.p[0], in.z[0], uv[0], in.p[1], in.z[1], uv[1], in.p[2], in.z[2], uv[2], EnvironmentMap,
+                           t);
+}
+
+void draw_texture_face(const FaceInput& in, const RasterTarget& t) {
+    draw_textured_triangle(in.p[0], in.z[0], TexCoord[in.index[0]], in.p[1], in.z[1], TexCoord[in.index[1]], in.p[2],
+                           in.z[2], TexCoord[in.index[2]], TextureMap, t);
+}
+
 }  // namespace
 
 // Names are exactly 36 characters, spelled as the program has always shown them.
@@ -46,9 +61,9 @@ const DrawModel DrawModels[DRAW_MODEL_COUNT] = {
     {MODEL_NODES, "Nodes of object                     ", DepthClear::fixed, draw_nodes_face},
     {MODEL_FLAT, "Flat Shading                        ", DepthClear::fixed, draw_flat_face},
     {MODEL_GOURAUD, "Gouraud Shading                     ", DepthClear::fixed, draw_gouraud_face},
-    {MODEL_ENVIRONMENT, "Spherical Environment Mapping       ", DepthClear::fixed, nullptr},
+    {MODEL_ENVIRONMENT, "Spherical Environment Mapping       ", DepthClear::fixed, draw_environment_face},
     {MODEL_BUMP, "Bump Mapping                        ", DepthClear::fixed, nullptr},
-    {MODEL_TEXTURE, "Texture Maping                      ", DepthClear::fixed, nullptr},
+    {MODEL_TEXTURE, "Texture Maping                      ", DepthClear::fixed, draw_texture_face},
     {MODEL_GOURAUD_TEXTURE, "Gouraud Shading and Texture Mapping ", DepthClear::fixed, nullptr},
     {MODEL_DOUBLE_TEXTURE, "Double Texture Mapping              ", DepthClear::fixed, nullptr},
     {MODEL_BUMP_TEXTURE, "Bump and Texture Mapping Pararell   ", DepthClear::fixed, nullptr},

@@ -4,14 +4,14 @@
 #include <cstdint>
 
 #include "math/kernels.h"
+#include "math/map_grid.h"
 #include "raster/raster.h"
 
 // Map coordinates of a unit normal: 255 * n + 255, so 0..510.
 constexpr int32_t MAP_RADIUS = 255;
 
-struct MapCoord {
-    int16_t u, v;
-};
+// Map coordinates are texel coordinates of the 512 x 512 maps.
+using MapCoord = TexelCoord;
 
 // Rounded to the nearest integer, halves to even; a value outside the
 // signed 16-bit range, or not a number, becomes -32768.

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "math/map_grid.h"
+
 // A vertex on the screen in whole pixels of the view; may lie far outside it.
 struct ScreenPoint {
     int16_t x, y;
@@ -47,3 +49,9 @@ void draw_shadow_triangle(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, uint32
 // fixed-point depth test and depth write.
 void draw_gouraud_triangle(ScreenPoint p0, int16_t z0, ChannelColor c0, ScreenPoint p1, int16_t z1, ChannelColor c1,
                            ScreenPoint p2, int16_t z2, ChannelColor c2, const RasterTarget& t);
+
+// Texels of one 512 x 512 map (MAP_TEXEL_COUNT entries), copied unchanged at
+// the affinely interpolated texel coordinates, fixed-point depth test and
+// depth write. A triangle with any coordinate outside 0..511 is not drawn.
+void draw_textured_triangle(ScreenPoint p0, int16_t z0, TexelCoord uv0, ScreenPoint p1, int16_t z1, TexelCoord uv1,
+                            ScreenPoint p2, int16_t z2, TexelCoord uv2, const uint32_t* map, const RasterTarget& t);

@@ -5,6 +5,7 @@
 
 #include "gallery.h"
 #include "maps/lights.h"
+#include "maps/textures.h"
 #include "math/kernels.h"
 #include "mesh/builtin_objects.h"
 #include "mesh/derived.h"
@@ -29,6 +30,7 @@ class GalleryTest : public ::testing::Test {
         ShadowPlane = SHADOW_PLANE_INITIAL;
         vec4_normalize(ShadowPlane);
         build_initial_maps();
+        fill_texture_stripes();
         load_heart();
         refresh_derived_geometry(PROJECTION_XY);
         FrameSettings = {0, 1, 1, 0, 0};

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "maps/lights.h"
+#include "maps/textures.h"
 #include "mesh/builtin_objects.h"
 #include "mesh/derived.h"
 #include "mesh/mesh.h"
@@ -28,6 +29,7 @@ class FrameTest : public ::testing::Test {
         ShadowPlane = SHADOW_PLANE_INITIAL;
         vec4_normalize(ShadowPlane);
         build_initial_maps();
+        fill_texture_stripes();
     }
 
     void use_view(uint16_t screen_width, uint16_t screen_height) {
@@ -265,7 +267,8 @@ TEST_F(FrameTest, NonFinitePositionsDrawNothingAndStayDefined) {
     // A file may store NaN or infinite coordinates; every stage must stay
     // defined (the sanitizer build checks the float-to-integer conversions).
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
-    for (const int model : {MODEL_NODES, MODEL_FLAT, MODEL_GOURAUD, MODEL_FLAT_FLOAT_DEPTH}) {
+    for (const int model :
+         {MODEL_NODES, MODEL_FLAT, MODEL_GOURAUD, MODEL_ENVIRONMENT, MODEL_TEXTURE, MODEL_FLAT_FLOAT_DEPTH}) {
         Mesh = {4, 2};
         allocate_mesh_arrays();
         VertexPosition[0] = {nan, 0, 0};
@@ -327,10 +330,9 @@ struct GoldenCase {
 // stored images. Set TESSALINE_REGENERATE_GOLDEN=1 to rewrite them on purpose.
 TEST_F(FrameTest, GoldenFramesOfTheHeart) {
     const GoldenCase cases[] = {
-        {MODEL_NODES, "heart_model0.png"},
-        {MODEL_FLAT, "heart_model1.png"},
-        {MODEL_GOURAUD, "heart_model2.png"},
-        {MODEL_FLAT_FLOAT_DEPTH, "heart_model10.png"},
+        {MODEL_NODES, "heart_model0.png"},   {MODEL_FLAT, "heart_model1.png"},
+        {MODEL_GOURAUD, "heart_model2.png"}, {MODEL_ENVIRONMENT, "heart_model3.png"},
+        {MODEL_TEXTURE, "heart_model5.png"}, {MODEL_FLAT_FLOAT_DEPTH, "heart_model10.png"},
     };
     const bool regenerate = std::getenv("TESSALINE_REGENERATE_GOLDEN") != nullptr;
     load_heart();

@@ -9,10 +9,12 @@
 #include <bit>
 #include <cstdint>
 #include <random>
+#include <vector>
 
 #include "raster/flat_triangles.h"
 #include "raster/gouraud_triangle.h"
 #include "raster/span_pixels.h"
+#include "raster/textured_triangle.h"
 #include "raster_canvas.h"
 
 namespace {
@@ -110,6 +112,27 @@ TEST(SpanKernels, FourWideGouraudEqualsThePlainRule) {
             const LinearSpan<4> span = GouraudRule::span(s, l, r);
             fill_span_four_wide<GouraudRule>(row_of(wide, s), {}, span, count);
             fill_span_scalar<GouraudRule>(row_of(plain, s), {}, span, count);
+            ASSERT_EQ(wide.depth, plain.depth) << "count " << count << " trial " << trial;
+            ASSERT_EQ(wide.color, plain.color) << "count " << count << " trial " << trial;
+        }
+    }
+}
+
+TEST(SpanKernels, FourWideTexturedEqualsThePlainRule) {
+    std::mt19937 rng(29);
+    std::vector<uint32_t> map(MAP_TEXEL_COUNT);
+    for (uint32_t& texel : map) texel = std::uniform_int_distribution<uint32_t>()(rng);
+    std::uniform_int_distribution<int32_t> coordinate(0, 511 * 256);
+    for (int32_t count : COUNTS) {
+        for (int trial = 0; trial < 40; ++trial) {
+            const SpanExtent s = random_extent(rng, count);
+            const TexturedRule::SpanEnd l{any_depth(rng), coordinate(rng), coordinate(rng)};
+            const TexturedRule::SpanEnd r{any_depth(rng), coordinate(rng), coordinate(rng)};
+            Canvas wide = random_row(rng, false, std::min(l.depth, r.depth), std::max(l.depth, r.depth));
+            Canvas plain = wide;
+            const LinearSpan<3> span = TexturedRule::span(s, l, r);
+            fill_span_four_wide<TexturedRule>(row_of(wide, s), {map.data()}, span, count);
+            fill_span_scalar<TexturedRule>(row_of(plain, s), {map.data()}, span, count);
             ASSERT_EQ(wide.depth, plain.depth) << "count " << count << " trial " << trial;
             ASSERT_EQ(wide.color, plain.color) << "count " << count << " trial " << trial;
         }

@@ -12,10 +12,10 @@
 
 namespace {
 
-enum class Rasterizer { Flat, FloatDepth, Gouraud, Shadow };
+enum class Rasterizer { Flat, FloatDepth, Gouraud, Shadow, Textured };
 
-const Rasterizer ALL_RASTERIZERS[] = {Rasterizer::Flat, Rasterizer::FloatDepth, Rasterizer::Gouraud,
-                                      Rasterizer::Shadow};
+const Rasterizer ALL_RASTERIZERS[] = {Rasterizer::Flat, Rasterizer::FloatDepth, Rasterizer::Gouraud, Rasterizer::Shadow,
+                                      Rasterizer::Textured};
 
 std::string name_of(Rasterizer r) {
     switch (r) {
@@ -27,6 +27,8 @@ std::string name_of(Rasterizer r) {
             return "gouraud";
         case Rasterizer::Shadow:
             return "shadow";
+        case Rasterizer::Textured:
+            return "textured";
     }
     return "?";
 }
@@ -40,6 +42,16 @@ uint32_t background_of(Rasterizer r) {
 Canvas canvas_for(Rasterizer r, int32_t w, int32_t h) {
     return r == Rasterizer::FloatDepth ? Canvas::floating(w, h, background_of(r))
                                        : Canvas::fixed(w, h, background_of(r));
+}
+
+// A map of texels that are all different from the background.
+const std::vector<uint32_t>& test_map() {
+    static const std::vector<uint32_t> map = [] {
+        std::vector<uint32_t> m(MAP_TEXEL_COUNT);
+        for (int32_t i = 0; i < MAP_TEXEL_COUNT; ++i) m[i] = uint32_t(i) * 2654435761u | 0x00010000u;
+        return m;
+    }();
+    return map;
 }
 
 // Draws one triangle with fixed per-vertex depths and colors.
@@ -57,6 +69,9 @@ void draw(Rasterizer r, Canvas& c, ScreenPoint a, ScreenPoint b, ScreenPoint d, 
             break;
         case Rasterizer::Shadow:
             draw_shadow_triangle(a, b, d, 0xFFAFAFAFu, t);
+            break;
+        case Rasterizer::Textured:
+            draw_textured_triangle(a, 100, {3, 5}, b, 200, {500, 40}, d, 300, {60, 511}, test_map().data(), t);
             break;
     }
 }
@@ -211,7 +226,7 @@ TEST(TriangleWalk, LeftClipGivesTheWalkedAttributes) {
     const ScreenPoint cut[3] = {{-30, 3}, {40, 21}, {-13, 55}};
     auto shifted = [&](int i) { return ScreenPoint{int16_t(cut[i].x + D), cut[i].y}; };
 
-    for (Rasterizer r : {Rasterizer::Flat, Rasterizer::Gouraud}) {
+    for (Rasterizer r : {Rasterizer::Flat, Rasterizer::Gouraud, Rasterizer::Textured}) {
         SCOPED_TRACE(name_of(r));
         Canvas clipped = canvas_for(r, W, H);
         Canvas whole = canvas_for(r, W + D, H);
@@ -221,9 +236,10 @@ TEST(TriangleWalk, LeftClipGivesTheWalkedAttributes) {
         for (int32_t y = 0; y < H; ++y) {
             for (int32_t x = 0; x < W; ++x) {
                 ASSERT_EQ(clipped.depth_at(x, y), whole.depth_at(x + D, y)) << x << ", " << y;
-                // Flat color is uniform; a Gouraud channel is rounded down to a
-                // whole value at the border, so only the border column must agree.
-                if (r == Rasterizer::Flat || x == 0) {
+                // Flat color is uniform and texel coordinates are clipped
+                // exactly; a Gouraud channel is rounded down to a whole value
+                // at the border, so only the border column must agree.
+                if (r != Rasterizer::Gouraud || x == 0) {
                     ASSERT_EQ(clipped.pixel(x, y), whole.pixel(x + D, y)) << x << ", " << y;
                 }
             }
@@ -391,6 +407,10 @@ TEST(TriangleWalk, ExtremeCoordinatesStayInsideTheBuffers) {
                     break;
                 case Rasterizer::Shadow:
                     draw_shadow_triangle(p[0], p[1], p[2], 0x01010101u, t);
+                    break;
+                case Rasterizer::Textured:
+                    draw_textured_triangle(p[0], z, {0, 0}, p[1], int16_t(-z - 1), {511, 0}, p[2], 0, {511, 511},
+                                           test_map().data(), t);
                     break;
             }
             ASSERT_TRUE(c.guards_intact()) << "triangle " << i;
