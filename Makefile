@@ -24,6 +24,11 @@ test-asan: setup
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
 
+# Every fuzz target for FUZZ_SECONDS each (default 60); `make test` runs them for 5.
+FUZZ_SECONDS ?= 60
+fuzz: setup
+	FUZZ_SECONDS=$(FUZZ_SECONDS) bash scripts/fuzz-smoke
+
 bench: build
 	./build/release/tessaline-bench $(BENCH_ARGS)
 

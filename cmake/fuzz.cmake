@@ -1,22 +1,24 @@
-# libFuzzer targets for the object-file readers, built only with
-# -DTESSALINE_FUZZ=ON (the "fuzz" preset) and clang.
+# libFuzzer targets for the object-file readers, the raw-texture conversion
+# and the rasterizers, built only with -DTESSALINE_FUZZ=ON (the "fuzz"
+# preset) and clang.
 if(TESSALINE_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     message(FATAL_ERROR "TESSALINE_FUZZ needs clang (libFuzzer); configure with -DCMAKE_CXX_COMPILER=clang++ or the fuzz preset")
   endif()
 
   set(TESSALINE_FUZZ_SANITIZERS address,undefined)
-  # The readers live in the core library, so the core is instrumented too:
+  # The code under test lives in the core library, so the core is instrumented too:
   # coverage feedback for the fuzzer and sanitizer checks on every access.
   # PUBLIC so every program linking the core gets the matching runtimes.
   target_compile_options(tessaline_core PUBLIC
     -fsanitize=fuzzer-no-link,${TESSALINE_FUZZ_SANITIZERS} -fno-sanitize-recover=all -fno-omit-frame-pointer)
   target_link_options(tessaline_core PUBLIC -fsanitize=${TESSALINE_FUZZ_SANITIZERS})
 
-  foreach(reader 3ds asc)
-    add_executable(fuzz_${reader}_reader ${CMAKE_SOURCE_DIR}/fuzz/fuzz_${reader}_reader.cpp)
-    target_compile_options(fuzz_${reader}_reader PRIVATE -fsanitize=fuzzer,${TESSALINE_FUZZ_SANITIZERS})
-    target_link_options(fuzz_${reader}_reader PRIVATE -fsanitize=fuzzer,${TESSALINE_FUZZ_SANITIZERS})
-    target_link_libraries(fuzz_${reader}_reader PRIVATE tessaline_core tessaline_platform_headless)
+  # One executable per fuzz/fuzz_NAME.cpp; scripts/fuzz-smoke runs each.
+  foreach(target fuzz_3ds_reader fuzz_asc_reader fuzz_raw_texture)
+    add_executable(${target} ${CMAKE_SOURCE_DIR}/fuzz/${target}.cpp)
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer,${TESSALINE_FUZZ_SANITIZERS})
+    target_link_options(${target} PRIVATE -fsanitize=fuzzer,${TESSALINE_FUZZ_SANITIZERS})
+    target_link_libraries(${target} PRIVATE tessaline_core tessaline_platform_headless)
   endforeach()
 endif()
