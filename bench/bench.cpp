@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "editing/subdivision.h"
 #include "gallery.h"
 #include "maps/lights.h"
 #include "maps/random.h"
@@ -34,7 +35,7 @@ namespace {
 const char USAGE[] =
     "usage: tessaline-bench [--screen WxH] [--object heart|tetra|sphere:N|PATH] [--model N,N,...|all]\n"
     "                       [--frames N] [--warmup N] [--angles X,Y,Z] [--blur] [--seed N]\n"
-    "                       [--png FILE] [--csv] [--sweep]\n"
+    "                       [--subdivide N] [--png FILE] [--csv] [--sweep]\n"
     "       tessaline-bench --gallery FILE.png [--screen WxH] [--object heart|tetra|PATH] [--angles X,Y,Z]\n"
     "                       [--seed N]\n";
 
@@ -48,6 +49,7 @@ struct BenchOptions {
     std::vector<int> models;
     int frames = 200, warmup = 20;
     int angles[3] = {0, 0, 0};
+    int subdivisions = 0;
     bool blur = false;
     bool seeded = false;
     unsigned seed = 0;
@@ -140,6 +142,8 @@ BenchOptions parse_options(int argc, char** argv) {
             for (int k = 0; k < 3; ++k) {
                 if (!parse_int(xyz[k], 0, 255, &o.angles[k])) usage_error("--angles take counters 0..255");
             }
+        } else if (arg == "--subdivide") {
+            if (!parse_int(value(), 0, 64, &o.subdivisions)) usage_error("--subdivide takes a number 0..64");
         } else if (arg == "--blur") {
             o.blur = true;
         } else if (arg == "--seed") {
@@ -159,8 +163,8 @@ BenchOptions parse_options(int argc, char** argv) {
             usage_error(("unknown argument " + arg).c_str());
         }
     }
-    if (o.sweep && (object_given || !o.png.empty() || !o.gallery.empty())) {
-        usage_error("--sweep draws its own spheres and takes no --object, --png or --gallery");
+    if (o.sweep && (object_given || !o.png.empty() || !o.gallery.empty() || o.subdivisions > 0)) {
+        usage_error("--sweep draws its own spheres and takes no --object, --png, --gallery or --subdivide");
     }
     if (!o.gallery.empty()) {
         if (!timing_option.empty())
@@ -398,6 +402,24 @@ int main(int argc, char** argv) {
     build_bump_map(BUMPS_RANDOM);
     fill_texture_stripes();
 
+    // "do triang." as the program runs it: each one refines the screen
+    // positions of the frame drawn before it.
+    std::vector<double> subdivide_ms;
+    if (o.subdivisions > 0) {
+        FrameSettings = {uint8_t(o.models.front()), uint8_t(o.blur ? 0 : 1), 1, 0, 0};
+        AngleX = o.angles[0];
+        AngleY = o.angles[1];
+        AngleZ = o.angles[2];
+        render_frame();
+        for (int i = 0; i < o.subdivisions; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            subdivide_and_refresh(PROJECTION_XY);
+            subdivide_ms.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            render_frame();
+        }
+    }
+
     if (!o.gallery.empty()) {
         FrameSettings = {0, 1, 1, 0, 0};
         AngleX = o.angles[0];
@@ -429,6 +451,12 @@ int main(int argc, char** argv) {
     } else {
         std::printf("view %d x %d, object %s (derived geometry %.2f ms), %d frames after %d warm-up frames\n",
                     RenderWidth, RenderHeight, o.object.c_str(), refresh_ms, o.frames, o.warmup);
+        if (!subdivide_ms.empty()) {
+            std::printf("subdivided %d times to %d vertices, %d faces; \"do triang.\" took", o.subdivisions,
+                        Mesh.vertex_count, Mesh.face_count);
+            for (double ms : subdivide_ms) std::printf(" %.3f", ms);
+            std::printf(" ms\n");
+        }
         std::printf("%5s  %-36s  %8s  %8s  %9s  %9s  %8s  %10s  %8s\n", "model", "name", "vertices", "faces",
                     "median ms", "p90 ms", "fps", "covered px", "Mpix/s");
     }
