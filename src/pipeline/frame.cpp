@@ -54,11 +54,18 @@ void motion_blur(int passes) {
     }
 }
 
-namespace {
-
 bool drag_in_progress() {
     return DragVertex != 0 || DragFace[0] != 0 || DragFace[1] != 0 || DragEdge[0] != 0 || DragEdge[1] != 0;
 }
+
+void clear_drag_state() {
+    DragVertex = 0;
+    DragFace[0] = DragFace[1] = DragFace[2] = 0;
+    DragEdge[0] = DragEdge[1] = 0;
+    DragStart = DragCurrent = {0, 0};
+}
+
+namespace {
 
 void displace(uint16_t vertex, float dx, float dy) {
     if (vertex < Mesh.vertex_count) {

@@ -34,6 +34,10 @@ extern uint16_t DragFace[3];  // dragged face, none while the first two are both
 extern uint16_t DragEdge[2];  // (first vertex + 1, second vertex), none while both 0
 extern ViewPoint DragStart;
 extern ViewPoint DragCurrent;
+// A drag is in progress while any of the three dragged elements is set.
+bool drag_in_progress();
+// Back to idle: every drag record zero.
+void clear_drag_state();
 
 void render_frame();
 // The first two steps of a frame: the ColorBuffer cleared (or blurred, as

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "editing/mesh_editor.h"
 #include "formats/object_3ds.h"
 #include "formats/object_asc.h"
 #include "maps/lights.h"
@@ -140,7 +141,13 @@ int frame_loop() {
         sync_frame_settings();
         render_frame();
 
-        const bool editing = panel_value(ITEM_EDIT_MESH) != 0;
+        const uint8_t edit_mode = panel_value(ITEM_EDIT_MESH);
+        const bool editing = edit_mode != EDIT_OFF;
+        if (editing) {
+            // Rebuilt from scratch so that a press always reads what was last shown.
+            clear_pick_buffer();
+            draw_edit_markers(edit_mode);
+        }
         const int step = editing ? 0 : panel_value(ITEM_RUN_STOP);
         switch (panel_value(ITEM_ROTARY)) {
             case 0:
