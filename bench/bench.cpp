@@ -28,16 +28,18 @@
 #include "png_image.h"
 #include "shell/platform/headless/headless.h"
 #include "shell/shell.h"
+#include "surfaces/profile.h"
+#include "surfaces/surfaces.h"
 #include "uv_sphere.h"
 
 namespace {
 
 const char USAGE[] =
-    "usage: tessaline-bench [--screen WxH] [--object heart|tetra|sphere:N|PATH] [--model N,N,...|all]\n"
+    "usage: tessaline-bench [--screen WxH] [--object heart|tetra|rs|pipe|rsp|sphere:N|PATH] [--model N,N,...|all]\n"
     "                       [--frames N] [--warmup N] [--angles X,Y,Z] [--blur] [--seed N]\n"
     "                       [--subdivide N] [--png FILE] [--csv] [--sweep]\n"
-    "       tessaline-bench --gallery FILE.png [--screen WxH] [--object heart|tetra|PATH] [--angles X,Y,Z]\n"
-    "                       [--seed N]\n";
+    "       tessaline-bench --gallery FILE.png [--screen WxH] [--object heart|tetra|rs|pipe|rsp|PATH]\n"
+    "                       [--angles X,Y,Z] [--seed N]\n";
 
 // The gallery's tiles are views of this screen (320 x 240 each) unless --screen says otherwise.
 constexpr int GALLERY_SCREEN_WIDTH = 720;
@@ -180,7 +182,36 @@ BenchOptions parse_options(int argc, char** argv) {
     return o;
 }
 
+// The procedural objects by their bench names and "cur object" values.
+struct BenchSurface {
+    const char* name;
+    uint8_t object;
+};
+constexpr BenchSurface BENCH_SURFACES[] = {
+    {"rs", OBJECT_REVOLUTION}, {"pipe", OBJECT_PIPE}, {"rsp", OBJECT_TUBE_AND_REVOLUTION}};
+
+// The "cur object" value of a procedural object's name, 0 for any other.
+uint8_t surface_object(const std::string& name) {
+    for (const BenchSurface& s : BENCH_SURFACES) {
+        if (name == s.name) return s.object;
+    }
+    return 0;
+}
+
+// The "cur object" value a frame sees: the surface's own, the heart's for
+// every other object (nothing but the segment outline depends on it).
+uint8_t shown_object(const BenchOptions& o) {
+    const uint8_t surface = surface_object(o.object);
+    return surface ? surface : 1;
+}
+
 bool load_object(const std::string& name) {
+    if (const uint8_t object = surface_object(name)) {
+        // As the selection in the program does: the one allocation for all
+        // three surfaces, the editor drawn, the object generated.
+        allocate_surface_arrays();
+        return rebuild_surface(object, PROJECTION_XY);
+    }
     if (name.rfind("sphere:", 0) == 0) {
         int triangles;
         return parse_int(name.substr(7), 8, UINT16_MAX, &triangles) && load_uv_sphere(sphere_grid(triangles));
@@ -256,7 +287,7 @@ double mpix_per_second(const Measurement& m) {
 // Frames of one draw model turning about y from the chosen angles, as the
 // frame loop turns the object with "rotary" at "y".
 Measurement measure_model(int model, const BenchOptions& o) {
-    FrameSettings = {uint8_t(model), uint8_t(o.blur ? 0 : 1), 1, 0, 0};
+    FrameSettings = {uint8_t(model), uint8_t(o.blur ? 0 : 1), shown_object(o), 0, segment_vertex_count};
     AngleX = o.angles[0];
     AngleY = o.angles[1];
     AngleZ = o.angles[2];
@@ -381,6 +412,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tessaline-bench: %s\n", STARTUP_FAILED_TEXT);
         return 1;
     }
+    // The control points are placed from the generator as at start-up.
+    reset_profile();
+    if (o.seeded) {
+        RandomState = uint16_t(o.seed);
+    } else {
+        seed_random();
+    }
+    place_control_points_from_random_state();
     if (!load_object(o.object)) {
         std::fprintf(stderr, "tessaline-bench: %s: %s\n", o.object.c_str(), OBJECT_FILE_ERROR_TEXT);
         return 1;
@@ -389,6 +428,21 @@ int main(int argc, char** argv) {
     refresh_derived_geometry(PROJECTION_XY);
     const double refresh_ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - refresh_start).count();
+
+    // A procedural object is regenerated on every mouse move of a drag: the
+    // editor redrawn and the object built anew.
+    const uint8_t surface = surface_object(o.object);
+    double regeneration_ms = 0;
+    if (surface) {
+        std::vector<double> runs(101);
+        for (double& run : runs) {
+            const auto start = std::chrono::steady_clock::now();
+            rebuild_surface(surface, PROJECTION_XY);
+            run = elapsed_ms(start);
+        }
+        regeneration_ms = percentile(runs, 0.5);
+        refresh_derived_geometry(PROJECTION_XY);
+    }
 
     ShadowPlane = SHADOW_PLANE_INITIAL;
     vec4_normalize(ShadowPlane);
@@ -421,7 +475,7 @@ int main(int argc, char** argv) {
     }
 
     if (!o.gallery.empty()) {
-        FrameSettings = {0, 1, 1, 0, 0};
+        FrameSettings = {0, 1, shown_object(o), 0, segment_vertex_count};
         AngleX = o.angles[0];
         AngleY = o.angles[1];
         AngleZ = o.angles[2];
@@ -449,8 +503,12 @@ int main(int argc, char** argv) {
     if (o.csv) {
         std::printf("model,name,vertices,faces,median_ms,p90_ms,fps,covered_pixels,mpix_per_s\n");
     } else {
-        std::printf("view %d x %d, object %s (derived geometry %.2f ms), %d frames after %d warm-up frames\n",
-                    RenderWidth, RenderHeight, o.object.c_str(), refresh_ms, o.frames, o.warmup);
+        std::printf("view %d x %d, object %s (derived geometry %.2f ms", RenderWidth, RenderHeight, o.object.c_str(),
+                    refresh_ms);
+        if (surface) {
+            std::printf(", regeneration %.3f ms median of 101", regeneration_ms);
+        }
+        std::printf("), %d frames after %d warm-up frames\n", o.frames, o.warmup);
         if (!subdivide_ms.empty()) {
             std::printf("subdivided %d times to %d vertices, %d faces; \"do triang.\" took", o.subdivisions,
                         Mesh.vertex_count, Mesh.face_count);

@@ -1,6 +1,7 @@
 #include "surfaces/surfaces.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "mesh/derived.h"
@@ -41,10 +42,29 @@ bool mesh_arrays_hold_surfaces() {
 }
 
 Mat3 axis_rotation_matrix(const Vec3& n, int32_t k) {
-    const L theta = L(RING_STEP) * k;
     // The sine stands where a rotation by theta has its cosine: the matrix
-    // turns by 90 degrees minus theta.
-    const float c = float(std::sin(theta)), s = float(std::cos(theta));
+    // turns by 90 degrees minus theta. The tube asks for the same 24 rings'
+    // values at every one of its points, so they are taken once.
+    struct RingAngle {
+        float c, s;
+    };
+    static const auto RING_ANGLES = [] {
+        std::array<RingAngle, 25> a;
+        for (int32_t i = 0; i < 25; ++i) {
+            const L theta = L(RING_STEP) * i;
+            a[size_t(i)] = {float(std::sin(theta)), float(std::cos(theta))};
+        }
+        return a;
+    }();
+    float c, s;
+    if (k >= 0 && k < 25) {
+        c = RING_ANGLES[size_t(k)].c;
+        s = RING_ANGLES[size_t(k)].s;
+    } else {
+        const L theta = L(RING_STEP) * k;
+        c = float(std::sin(theta));
+        s = float(std::cos(theta));
+    }
     const L nx = n.x, ny = n.y, nz = n.z, lc = c, ls = s, d = 1.0L - lc;
     Mat3 m;
     m.m[0][0] = float(nx * nx + (1.0L - nx * nx) * lc);
@@ -207,4 +227,27 @@ void generate_tube_and_revolution(uint8_t projection) {
     Mesh.face_count = uint16_t(n);
     segment_vertex_count = 576;
     refresh_derived_geometry(projection);
+}
+
+SurfaceGenerator surface_generator(uint8_t object) {
+    constexpr SurfaceGenerator GENERATORS[] = {generate_revolution_surface, generate_pipe,
+                                               generate_tube_and_revolution};
+    return object >= OBJECT_REVOLUTION && object <= OBJECT_TUBE_AND_REVOLUTION ? GENERATORS[object - OBJECT_REVOLUTION]
+                                                                               : nullptr;
+}
+
+void allocate_surface_arrays() {
+    Mesh.vertex_count = SURFACE_VERTEX_CAPACITY;
+    Mesh.face_count = SURFACE_FACE_CAPACITY;
+    allocate_mesh_arrays();
+}
+
+bool rebuild_surface(uint8_t object, uint8_t projection) {
+    const SurfaceGenerator generate = surface_generator(object);
+    if (!generate || !mesh_arrays_hold_surfaces()) {
+        return false;
+    }
+    draw_profile_editor();
+    generate(projection);
+    return true;
 }

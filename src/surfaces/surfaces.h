@@ -54,3 +54,20 @@ int32_t add_tube_seam(Face* faces, int32_t base, int32_t rings);
 void generate_revolution_surface(uint8_t projection);
 void generate_pipe(uint8_t projection);
 void generate_tube_and_revolution(uint8_t projection);
+
+// "cur object" values of the three surfaces, in this order.
+constexpr uint8_t OBJECT_REVOLUTION = 3;
+constexpr uint8_t OBJECT_PIPE = 4;
+constexpr uint8_t OBJECT_TUBE_AND_REVOLUTION = 5;
+using SurfaceGenerator = void (*)(uint8_t projection);
+// The generator of a "cur object" value; null for the objects that are not
+// swept from the profile.
+SurfaceGenerator surface_generator(uint8_t object);
+
+// Counts 1440 and 2304 and the Mesh arrays allocated for them: the one
+// allocation all three generators write into.
+void allocate_surface_arrays();
+// Redraws the profile editor and regenerates the object. Does nothing for an
+// object that is not a surface, or while the arrays do not hold one (a drag
+// outlives the object it began on); true when the Mesh was rebuilt.
+bool rebuild_surface(uint8_t object, uint8_t projection);
