@@ -231,7 +231,7 @@ TEST_F(SubdivisionTest, DisplacementStepsAlongTheNormalByBrightness) {
 TEST_F(SubdivisionTest, WhiteDisplacementStillRefreshes) {
     load_tetrahedron();
     refresh_derived_geometry(PROJECTION_XY);
-    std::fill_n(TextureMap, MAP_SIZE * MAP_SIZE, 0xFFFFFFFFu);
+    fill_texture_white();  // the "none" texture
     // Positions off their canonical form: the refresh that follows brings
     // them back, although nothing was displaced.
     for (int i = 0; i < Mesh.vertex_count; ++i) {
