@@ -16,6 +16,9 @@
 #include "pipeline/frame.h"
 #include "pipeline/view.h"
 #include "shell/panel.h"
+#include "shell/profile_input.h"
+#include "surfaces/profile.h"
+#include "surfaces/surfaces.h"
 
 PlatformEvent LastMessage = {};
 ObjectFileRecord ObjectFile = {nullptr, 0, false};
@@ -134,6 +137,10 @@ void sync_frame_settings() {
     FrameSettings.draw_model = panel_value(ITEM_DRAW_MODEL);
     FrameSettings.motion_blur = panel_value(ITEM_MOTION_BLUR);
     FrameSettings.current_object = panel_value(ITEM_CURRENT_OBJECT);
+    // The outline follows the segment that "cur.segm." made current, which
+    // only changes while a surface is shown, not the item's own value.
+    FrameSettings.current_segment = CurrentSegment;
+    FrameSettings.segment_vertex_count = segment_vertex_count;
 }
 
 int frame_loop() {
@@ -163,6 +170,12 @@ int frame_loop() {
 
         platform_show_image(ColorBuffer, RenderWidth, RenderHeight, RenderWidth, 0, TITLE_STRIP_HEIGHT);
         platform_show_image(ControlPanel, PANEL_WIDTH, PANEL_HEIGHT, PANEL_WIDTH, ScreenWidth - PANEL_WIDTH, 0);
+        if (panel_value(ITEM_CURRENT_OBJECT) >= OBJECT_REVOLUTION) {
+            draw_profile_editor();
+            // Only the top 400 rows of the image exist and are shown.
+            platform_show_image(ProfileEditor, PROFILE_EDITOR_SIZE, PROFILE_EDITOR_SIZE, PROFILE_EDITOR_SIZE,
+                                profile_editor_left(), profile_editor_top());
+        }
         const uint8_t model = panel_value(ITEM_DRAW_MODEL);
         platform_print_text(10, 10, DrawModels[model < DRAW_MODEL_COUNT ? model : 0].name, DRAW_MODEL_NAME_LENGTH);
         if (!editing) {

@@ -243,11 +243,11 @@ void allocate_surface_arrays() {
 }
 
 bool rebuild_surface(uint8_t object, uint8_t projection) {
+    draw_profile_editor();
     const SurfaceGenerator generate = surface_generator(object);
     if (!generate || !mesh_arrays_hold_surfaces()) {
         return false;
     }
-    draw_profile_editor();
     generate(projection);
     return true;
 }

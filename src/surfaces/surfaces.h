@@ -67,7 +67,7 @@ SurfaceGenerator surface_generator(uint8_t object);
 // Counts 1440 and 2304 and the Mesh arrays allocated for them: the one
 // allocation all three generators write into.
 void allocate_surface_arrays();
-// Redraws the profile editor and regenerates the object. Does nothing for an
-// object that is not a surface, or while the arrays do not hold one (a drag
-// outlives the object it began on); true when the Mesh was rebuilt.
+// Redraws the profile editor, then regenerates the object; the Mesh is left
+// alone for an object that is not a surface, or while the arrays do not hold
+// one (a drag outlives the object it began on). True when it was rebuilt.
 bool rebuild_surface(uint8_t object, uint8_t projection);
