@@ -5,7 +5,9 @@
 #include "mesh/mesh.h"
 #include "pipeline/face_loop.h"
 #include "pipeline/view.h"
+#include "raster/depth_lines.h"
 #include "raster/raster.h"
+#include "raster/simple_line.h"
 
 namespace {
 
@@ -54,6 +56,39 @@ void draw_texture_face(const FaceInput& in, const RasterTarget& t) {
                            in.z[2], TexCoord[in.index[2]], TextureMap, t);
 }
 
+// The line models draw one segment per face, from its first vertex to its
+// second.
+void draw_gouraud_line_face(const FaceInput& in, const RasterTarget& t) {
+    GouraudLinePoint end[2];
+    for (int k = 0; k < 2; ++k) {
+        const ChannelColor c = light_map_channels(normal_map_coord(RotatedNormal[in.index[k]]));
+        end[k] = {in.p[k].x, in.p[k].y, in.z[k], {c.blue, c.green, c.red}};
+    }
+    draw_gouraud_line(t, end[0], end[1]);
+}
+
+void draw_environment_line_face(const FaceInput& in, const RasterTarget& t) {
+    TexturedLinePoint end[2];
+    for (int k = 0; k < 2; ++k) end[k] = {in.p[k].x, in.p[k].y, in.z[k], normal_map_coord(RotatedNormal[in.index[k]])};
+    draw_textured_line(t, EnvironmentMap, end[0], end[1]);
+}
+
+void draw_texture_line_face(const FaceInput& in, const RasterTarget& t) {
+    TexturedLinePoint end[2];
+    for (int k = 0; k < 2; ++k) end[k] = {in.p[k].x, in.p[k].y, in.z[k], TexCoord[in.index[k]]};
+    draw_textured_line(t, TextureMap, end[0], end[1]);
+}
+
+// The simple line does not clip, so a segment with an end outside the view
+// is left out here.
+void draw_simple_line_face(const FaceInput& in, const RasterTarget& t) {
+    for (int k = 0; k < 2; ++k) {
+        if (in.p[k].x < 0 || in.p[k].x > t.width - 1 || in.p[k].y < 0 || in.p[k].y > t.height - 1) return;
+    }
+    LineTarget = {t.color, t.width, t.height, LINE_COLOR};
+    draw_simple_line(in.p[0].x, in.p[0].y, in.p[1].x, in.p[1].y);
+}
+
 }  // namespace
 
 // Names are exactly 36 characters, spelled as the program has always shown them.
@@ -67,10 +102,11 @@ const DrawModel DrawModels[DRAW_MODEL_COUNT] = {
     {MODEL_GOURAUD_TEXTURE, "Gouraud Shading and Texture Mapping ", DepthClear::fixed, nullptr},
     {MODEL_DOUBLE_TEXTURE, "Double Texture Mapping              ", DepthClear::fixed, nullptr},
     {MODEL_BUMP_TEXTURE, "Bump and Texture Mapping Pararell   ", DepthClear::fixed, nullptr},
-    {MODEL_GOURAUD_LINE, "Gouraud Shaded Line                 ", DepthClear::fixed, nullptr},
+    {MODEL_GOURAUD_LINE, "Gouraud Shaded Line                 ", DepthClear::fixed, draw_gouraud_line_face},
     {MODEL_FLAT_FLOAT_DEPTH, "Flat Shading with Float zBuffer     ", DepthClear::float_, draw_flat_float_depth_face},
-    {MODEL_TEXTURED_LINE_ENVIRONMENT, "Textured Line - Env. Mapping        ", DepthClear::fixed, nullptr},
-    {MODEL_TEXTURED_LINE, "Textured Line                       ", DepthClear::fixed, nullptr},
-    {MODEL_SIMPLE_LINE, "Simple line without z coord. interp.", DepthClear::fixed, nullptr},
+    {MODEL_TEXTURED_LINE_ENVIRONMENT, "Textured Line - Env. Mapping        ", DepthClear::fixed,
+     draw_environment_line_face},
+    {MODEL_TEXTURED_LINE, "Textured Line                       ", DepthClear::fixed, draw_texture_line_face},
+    {MODEL_SIMPLE_LINE, "Simple line without z coord. interp.", DepthClear::fixed, draw_simple_line_face},
     {MODEL_SHADOW, "Shadow + spot light                 ", DepthClear::fixed, nullptr},
 };

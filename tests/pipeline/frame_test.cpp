@@ -120,6 +120,32 @@ TEST_F(FrameTest, NodesArePlottedOnlyInsideAndStopAtTheFirstOutsideVertex) {
     EXPECT_EQ(DepthBuffer[10 * RenderWidth + 10], 77);  // no depth written
 }
 
+// The line models draw each face's first edge only; the simple line leaves
+// out a face whose first or second vertex lies outside the view.
+TEST_F(FrameTest, LineModelsDrawTheFirstEdgeOfEachFace) {
+    for (const int model :
+         {MODEL_GOURAUD_LINE, MODEL_TEXTURED_LINE_ENVIRONMENT, MODEL_TEXTURED_LINE, MODEL_SIMPLE_LINE}) {
+        SCOPED_TRACE(model);
+        FrameSettings.draw_model = uint8_t(model);
+        screen_mesh({{10, 20, 5}, {30, 20, 5}, {20, 60, 5}, {-3, 40, 5}, {50, 40, 5}},
+                    {{0, 1, 2},    // row 20 from x = 10 towards 30
+                     {3, 4, 2}});  // first vertex left of the view
+        for (int i = 0; i < 5; ++i) TexCoord[i] = {int16_t(100 + i), 200};
+        std::fill_n(ColorBuffer, pixels(), 0u);
+        std::fill_n(DepthBuffer, pixels(), DEPTH_CLEAR_FIXED);
+        draw_faces();
+        std::vector<int> drawn;
+        for (size_t i = 0; i < pixels(); ++i) {
+            if (ColorBuffer[i] != 0) drawn.push_back(int(i));
+        }
+        // A row run, like the depth-tested lines, stops before its end point.
+        const int last = 29;
+        ASSERT_EQ(drawn.size(), size_t(last - 10 + 1));
+        EXPECT_EQ(drawn.front(), 20 * RenderWidth + 10);
+        EXPECT_EQ(drawn.back(), 20 * RenderWidth + last);
+    }
+}
+
 TEST_F(FrameTest, TransformPlacesVerticesAroundTheCentre) {
     // Odd view sizes: the centre uses the truncated halves.
     use_view(1367, 222);
@@ -330,9 +356,16 @@ struct GoldenCase {
 // stored images. Set TESSALINE_REGENERATE_GOLDEN=1 to rewrite them on purpose.
 TEST_F(FrameTest, GoldenFramesOfTheHeart) {
     const GoldenCase cases[] = {
-        {MODEL_NODES, "heart_model0.png"},   {MODEL_FLAT, "heart_model1.png"},
-        {MODEL_GOURAUD, "heart_model2.png"}, {MODEL_ENVIRONMENT, "heart_model3.png"},
-        {MODEL_TEXTURE, "heart_model5.png"}, {MODEL_FLAT_FLOAT_DEPTH, "heart_model10.png"},
+        {MODEL_NODES, "heart_model0.png"},
+        {MODEL_FLAT, "heart_model1.png"},
+        {MODEL_GOURAUD, "heart_model2.png"},
+        {MODEL_ENVIRONMENT, "heart_model3.png"},
+        {MODEL_TEXTURE, "heart_model5.png"},
+        {MODEL_GOURAUD_LINE, "heart_model9.png"},
+        {MODEL_FLAT_FLOAT_DEPTH, "heart_model10.png"},
+        {MODEL_TEXTURED_LINE_ENVIRONMENT, "heart_model11.png"},
+        {MODEL_TEXTURED_LINE, "heart_model12.png"},
+        {MODEL_SIMPLE_LINE, "heart_model13.png"},
     };
     const bool regenerate = std::getenv("TESSALINE_REGENERATE_GOLDEN") != nullptr;
     load_heart();
