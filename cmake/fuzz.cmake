@@ -15,7 +15,7 @@ if(TESSALINE_FUZZ)
   target_link_options(tessaline_core PUBLIC -fsanitize=${TESSALINE_FUZZ_SANITIZERS})
 
   # One executable per fuzz/fuzz_NAME.cpp; scripts/fuzz-smoke runs each.
-  foreach(target fuzz_3ds_reader fuzz_asc_reader fuzz_raw_texture)
+  foreach(target fuzz_3ds_reader fuzz_asc_reader fuzz_raw_texture fuzz_rasterizers)
     add_executable(${target} ${CMAKE_SOURCE_DIR}/fuzz/${target}.cpp)
     target_compile_options(${target} PRIVATE -fsanitize=fuzzer,${TESSALINE_FUZZ_SANITIZERS})
     target_link_options(${target} PRIVATE -fsanitize=fuzzer,${TESSALINE_FUZZ_SANITIZERS})
