@@ -10,7 +10,8 @@
 //                                   Vertex (with a ScreenPoint pos), Values
 //                                   (what an edge carries besides x, value-
 //                                   initialised to zero), X_FRACTION_BITS,
-//                                   x_slope, start, slopes, advance
+//                                   x_slope, start, slopes, advance, and
+//                                   X_SLOPE_ROUNDED where x slopes round
 //   using Constants = ...;          per-triangle inputs (color, maps)
 //   using SpanEnd = ...;            what a row hands the span for each end
 //   static constexpr int32_t FIRST_ROW;   rows above it are never drawn
@@ -97,6 +98,16 @@ struct TruncatedEdges {
     }
 };
 
+// Edges that round their x slope to nearest say so with X_SLOPE_ROUNDED.
+template <class Edges>
+constexpr bool x_slope_rounded() {
+    if constexpr (requires { Edges::X_SLOPE_ROUNDED; }) {
+        return Edges::X_SLOPE_ROUNDED;
+    } else {
+        return false;
+    }
+}
+
 template <class Values>
 struct EdgeState {
     int64_t x;  // X_FRACTION_BITS fraction bits
@@ -182,9 +193,10 @@ void walk_triangle(typename T::Edges::Vertex v0, typename T::Edges::Vertex v1, t
 
     if (v0.pos.x < 0 && v1.pos.x < 0 && v2.pos.x < 0) return;
     if (v0.pos.y < 0 && v1.pos.y < 0 && v2.pos.y < 0) return;
-    // Every row end lies between the vertices' x, so these triangles would
-    // only produce rejected spans.
-    if (v0.pos.x >= t.width && v1.pos.x >= t.width && v2.pos.x >= t.width) return;
+    // With truncated x slopes every row end lies between the vertices' x, so
+    // these triangles would only produce rejected spans. Rounded x slopes can
+    // carry a row end left of all three vertices, into the view.
+    if (!x_slope_rounded<Edges>() && v0.pos.x >= t.width && v1.pos.x >= t.width && v2.pos.x >= t.width) return;
     if (v0.pos.y >= t.height || v0.pos.y == v2.pos.y) return;
 
     auto long_edge = edge_start<Edges>(v0);

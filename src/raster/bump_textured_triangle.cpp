@@ -1,0 +1,37 @@
+#include "raster/bump_textured_triangle.h"
+
+#include "math/simd.h"
+
+// Rounded slopes can carry a value a little past its end values, never by
+// more than half a unit per step, so nothing here overflows.
+LinearSpan<BumpTexturedRule::N> BumpTexturedRule::span(const SpanExtent& s, const SpanEnd& left, const SpanEnd& right) {
+    const int32_t width = s.width();
+    const int32_t skipped = s.skipped();
+    LinearSpan<N> span;
+    store4(&span.slope[0], rounded_span_slopes4(_mm_sub_epi32(load4(&right[0]), load4(&left[0])), width));
+    for (int a = 4; a < N; ++a) span.slope[a] = rounded_span_slope(right[a] - left[a], width);
+    for (int a = 0; a < N; ++a) span.value[a] = left[a] + span.slope[a] * skipped;
+    return span;
+}
+
+void BumpTexturedRule::fill_span(const RasterTarget& t, const Constants& k, int32_t y, const SpanExtent& s,
+                                 const SpanEnd& left, const SpanEnd& right) {
+    fill_span_scalar<BumpTexturedRule>(span_row(t, y, s.begin), k, span(s, left, right), s.end - s.begin);
+}
+
+namespace {
+
+FixedVertex<7> walk_vertex(const BumpTexVertex& v) {
+    return {v.pos,
+            {v.depth, uint16_t(v.bump.u), uint16_t(v.bump.v), uint16_t(v.light.u), uint16_t(v.light.v),
+             uint16_t(v.tex.u), uint16_t(v.tex.v)}};
+}
+
+}  // namespace
+
+void draw_bump_textured_triangle(const BumpTexVertex& v0, const BumpTexVertex& v1, const BumpTexVertex& v2,
+                                 const uint32_t* environment_map, const uint8_t* bump_map, const uint32_t* texture_map,
+                                 const RasterTarget& t) {
+    walk_triangle<BumpTexturedRule>(walk_vertex(v0), walk_vertex(v1), walk_vertex(v2), t,
+                                    {environment_map, bump_map, texture_map});
+}

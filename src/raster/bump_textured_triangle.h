@@ -1,0 +1,67 @@
+// The bump-and-texture triangle: the light of the bump-mapped triangle
+// multiplied bytewise with a TextureMap texel, bump and texture coordinates
+// carried as two independent sets. Exposed so that its span and its pixel
+// rule can be checked on their own.
+#pragma once
+
+#include <cstdint>
+
+#include "raster/bump_triangle.h"
+#include "raster/map_texels.h"
+#include "raster/raster.h"
+#include "raster/rounded_edges.h"
+#include "raster/span_pixels.h"
+#include "raster/triangle_walk.h"
+
+struct BumpTexVertex {
+    ScreenPoint pos;
+    int16_t depth;
+    TexelCoord light;  // EnvironmentMap column u and row v
+    TexelCoord bump;   // BumpMap column u and row v
+    TexelCoord tex;    // TextureMap column u and row v
+};
+
+// Black where the bump light is black (a lookup outside the EnvironmentMap),
+// otherwise the light times the texel at the wrapped texture index.
+inline uint32_t bump_textured_color(const uint32_t* environment_map, const uint8_t* bump_map,
+                                    const uint32_t* texture_map, uint32_t bump_u, uint32_t bump_v, uint32_t light_u,
+                                    uint32_t light_v, uint32_t tex_u, uint32_t tex_v) {
+    const uint32_t light = bump_light(environment_map, bump_map, bump_u, bump_v, light_u, light_v);
+    return modulate_bytes(light, texture_map[wrapped_map_index(tex_u, tex_v)]);
+}
+
+// Edges carry the depth, bump u, bump v, light u, light v, tex u and tex v
+// (the 16-bit coordinates taken as unsigned), each * 256; every slope, x and
+// depth included, is rounded (RoundedEdges). In a span every per-pixel slope,
+// depth included, is the rounded single-precision quotient; a left clip moves
+// every attribute by its slope times the pixels cut off. Pixel i has
+// attribute a_L + i * slope; a pixel nearer than the stored depth stores its
+// depth and its bump_textured_color. One pixel at a time.
+struct BumpTexturedRule {
+    using Edges = RoundedEdges<7>;
+    struct Constants {
+        const uint32_t* environment_map;
+        const uint8_t* bump_map;
+        const uint32_t* texture_map;
+    };
+    using SpanEnd = Edges::Values;
+    static constexpr int32_t FIRST_ROW = 0;
+    static constexpr int N = 7;
+
+    static SpanEnd span_end(const Edges::Values& v) { return v; }
+    // The values at the first candidate pixel and their per-pixel slopes.
+    static LinearSpan<N> span(const SpanExtent& s, const SpanEnd& left, const SpanEnd& right);
+    static uint32_t color(const Constants& k, const int32_t (&v)[N]) {
+        return bump_textured_color(k.environment_map, k.bump_map, k.texture_map, static_cast<uint32_t>(v[1]),
+                                   static_cast<uint32_t>(v[2]), static_cast<uint32_t>(v[3]),
+                                   static_cast<uint32_t>(v[4]), static_cast<uint32_t>(v[5]),
+                                   static_cast<uint32_t>(v[6]));
+    }
+    static void fill_span(const RasterTarget& t, const Constants& k, int32_t y, const SpanExtent& s,
+                          const SpanEnd& left, const SpanEnd& right);
+};
+
+// The three maps are 512 x 512 entries.
+void draw_bump_textured_triangle(const BumpTexVertex& v0, const BumpTexVertex& v1, const BumpTexVertex& v2,
+                                 const uint32_t* environment_map, const uint8_t* bump_map, const uint32_t* texture_map,
+                                 const RasterTarget& t);

@@ -1,0 +1,37 @@
+#include "raster/double_textured_triangle.h"
+
+#include "math/simd.h"
+
+// Rounded slopes can carry a coordinate a little below 0 or past its end
+// value, never by more than half a unit per step, so nothing here overflows;
+// the texel indices wrap into the maps whatever the coordinates.
+LinearSpan<DoubleTexturedRule::N> DoubleTexturedRule::span(const SpanExtent& s, const SpanEnd& left,
+                                                           const SpanEnd& right) {
+    const int32_t width = s.width();
+    const int32_t skipped = s.skipped();
+    LinearSpan<N> span;
+    span.slope[0] = (right[0] - left[0]) / width;
+    store4(&span.slope[1], rounded_span_slopes4(_mm_sub_epi32(load4(&right[1]), load4(&left[1])), width));
+    for (int a = 0; a < N; ++a) span.value[a] = left[a] + span.slope[a] * skipped;
+    return span;
+}
+
+void DoubleTexturedRule::fill_span(const RasterTarget& t, const Constants& k, int32_t y, const SpanExtent& s,
+                                   const SpanEnd& left, const SpanEnd& right) {
+    fill_span_four_wide<DoubleTexturedRule>(span_row(t, y, s.begin), k, span(s, left, right), s.end - s.begin);
+}
+
+namespace {
+
+FixedVertex<5> walk_vertex(const DoubleTexVertex& v) {
+    return {v.pos, {v.depth, uint16_t(v.tex.u), uint16_t(v.tex.v), uint16_t(v.env.u), uint16_t(v.env.v)}};
+}
+
+}  // namespace
+
+void draw_double_textured_triangle(const DoubleTexVertex& v0, const DoubleTexVertex& v1, const DoubleTexVertex& v2,
+                                   const uint32_t* environment_map, const uint32_t* texture_map,
+                                   const RasterTarget& t) {
+    walk_triangle<DoubleTexturedRule>(walk_vertex(v0), walk_vertex(v1), walk_vertex(v2), t,
+                                      {texture_map, environment_map});
+}

@@ -1,0 +1,66 @@
+// The Gouraud-and-texture triangle: a TextureMap texel scaled channel by
+// channel by a light color interpolated from the three vertices, all in
+// truncating integer arithmetic. Exposed so that its span and its pixel rule
+// can be checked on their own.
+#pragma once
+
+#include <cstdint>
+
+#include "raster/map_texels.h"
+#include "raster/raster.h"
+#include "raster/span_pixels.h"
+#include "raster/triangle_walk.h"
+
+struct GouraudTexVertex {
+    ScreenPoint pos;
+    int16_t depth;
+    ChannelColor light;  // each channel 0..255
+    TexelCoord tex;      // TextureMap column u and row v
+};
+
+// The color of one pixel from its 24.8 values: for the blue, green and red
+// bytes k, (texel byte k * (light k >> 8)) >> 8, so light 255 gives 255/256 of
+// the texel and 0 black. The fourth byte is 0. A light channel beyond 255
+// (never handed in by the frame) is limited to 255 so that no byte spills.
+inline uint32_t gouraud_textured_color(const uint32_t* texture_map, uint32_t blue, uint32_t green, uint32_t red,
+                                       uint32_t tex_u, uint32_t tex_v) {
+    const uint32_t texel = texture_map[wrapped_map_index(tex_u, tex_v)];
+    auto scaled = [texel](uint32_t light, int shift) {
+        const uint32_t l = light >> 8 < 255u ? light >> 8 : 255u;
+        return ((((texel >> shift) & 0xFFu) * l) >> 8) << shift;
+    };
+    return scaled(blue, 0) | scaled(green, 8) | scaled(red, 16);
+}
+
+// The walk exactly as the flat and Gouraud triangles do it, with six
+// attributes besides x: depth, blue, green, red, tex u and tex v (the channels
+// and the coordinates taken as unsigned 16-bit values), each * 256, every
+// slope truncating. In a span every per-pixel slope is (aR - aL) / width,
+// truncating, and a left clip moves every attribute by its slope times the
+// pixels cut off. Pixel i has attribute a_L + i * slope; a pixel nearer than
+// the stored depth stores its depth and its gouraud_textured_color. One pixel
+// at a time.
+struct GouraudTexturedRule {
+    using Edges = TruncatedEdges<6>;
+    struct Constants {
+        const uint32_t* texture_map;
+    };
+    using SpanEnd = Edges::Values;
+    static constexpr int32_t FIRST_ROW = 0;
+    static constexpr int N = 6;
+
+    static SpanEnd span_end(const Edges::Values& v) { return v; }
+    // The values at the first candidate pixel and their per-pixel slopes.
+    static LinearSpan<N> span(const SpanExtent& s, const SpanEnd& left, const SpanEnd& right);
+    static uint32_t color(const Constants& k, const int32_t (&v)[N]) {
+        return gouraud_textured_color(k.texture_map, static_cast<uint32_t>(v[1]), static_cast<uint32_t>(v[2]),
+                                      static_cast<uint32_t>(v[3]), static_cast<uint32_t>(v[4]),
+                                      static_cast<uint32_t>(v[5]));
+    }
+    static void fill_span(const RasterTarget& t, const Constants& k, int32_t y, const SpanExtent& s,
+                          const SpanEnd& left, const SpanEnd& right);
+};
+
+// texture_map is 512 x 512 entries.
+void draw_gouraud_textured_triangle(const GouraudTexVertex& v0, const GouraudTexVertex& v1, const GouraudTexVertex& v2,
+                                    const uint32_t* texture_map, const RasterTarget& t);

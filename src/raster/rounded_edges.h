@@ -1,0 +1,81 @@
+// Edge and span arithmetic of the techniques whose attributes step by slopes
+// rounded to nearest instead of truncated (the bump, bump-and-texture and
+// double-texture triangles). Rounding, not truncation, is what lets their
+// coordinates overshoot the end values slightly, so their pixel rules take
+// the coordinates as unsigned and guard every lookup.
+#pragma once
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+
+#include "raster/triangle_walk.h"
+
+// Per-pixel slope of an attribute: the ends' difference converted to single
+// precision, divided by the span width in single precision and rounded to the
+// nearest integer, halves to even.
+inline int32_t rounded_span_slope(int32_t difference, int32_t width) {
+    return static_cast<int32_t>(std::lrint(static_cast<float>(difference) / static_cast<float>(width)));
+}
+
+// The same for four attributes at once: one four-lane division, and the
+// conversion rounds in the default mode exactly as std::lrint does.
+inline __m128i rounded_span_slopes4(__m128i difference, int32_t width) {
+    return _mm_cvtps_epi32(_mm_div_ps(_mm_cvtepi32_ps(difference), _mm_set1_ps(static_cast<float>(width))));
+}
+
+// x and attribute 0 (the depth) step as in TruncatedEdges; attributes 1 ..
+// N - 1 (map coordinates) by (end - start) * 256 * r in single precision,
+// rounded to nearest, with r = 1 / dy formed once per edge. The coordinate
+// differences stay below 2^16, so (end - start) * 256 is exact in single
+// precision and only the product with r rounds before the conversion.
+template <int N>
+struct ReciprocalEdges {
+    using Vertex = FixedVertex<N>;
+    using Values = std::array<int32_t, N>;
+    static constexpr int X_FRACTION_BITS = 8;
+
+    static int64_t x_slope(int32_t dx, int32_t dy) { return truncated_slope<8>(dx, dy); }
+    static Values start(const Vertex& v) { return TruncatedEdges<N>::start(v); }
+
+    static Values slopes(const Vertex& from, const Vertex& to, int32_t dy) {
+        Values s{};
+        s[0] = static_cast<int32_t>(truncated_slope<8>(to.value[0] - from.value[0], dy));
+        const float r = 1.0f / static_cast<float>(dy);
+        for (int i = 1; i < N; ++i) {
+            s[i] = static_cast<int32_t>(std::lrint(static_cast<float>((to.value[i] - from.value[i]) * 256) * r));
+        }
+        return s;
+    }
+
+    static void advance(Values& a, const Values& slope, int32_t rows) { TruncatedEdges<N>::advance(a, slope, rows); }
+};
+
+// Every slope, x included: (end - start) / (dy / 256) in single precision,
+// rounded to nearest. dy / 256 is exact, so this is the quotient
+// (end - start) * 256 / dy rounded once to single precision, then to an
+// integer. A rounded x slope can carry a row end up to dy / 512 pixels past
+// the vertices' range, so the walk may not reject a triangle for lying
+// wholly right of the view (X_SLOPE_ROUNDED).
+template <int N>
+struct RoundedEdges {
+    using Vertex = FixedVertex<N>;
+    using Values = std::array<int32_t, N>;
+    static constexpr int X_FRACTION_BITS = 8;
+    static constexpr bool X_SLOPE_ROUNDED = true;
+
+    static int32_t rounded_slope(int32_t difference, int32_t dy) {
+        return static_cast<int32_t>(std::lrint(static_cast<float>(difference) / (static_cast<float>(dy) / 256.0f)));
+    }
+
+    static int64_t x_slope(int32_t dx, int32_t dy) { return rounded_slope(dx, dy); }
+    static Values start(const Vertex& v) { return TruncatedEdges<N>::start(v); }
+
+    static Values slopes(const Vertex& from, const Vertex& to, int32_t dy) {
+        Values s{};
+        for (int i = 0; i < N; ++i) s[i] = rounded_slope(to.value[i] - from.value[i], dy);
+        return s;
+    }
+
+    static void advance(Values& a, const Values& slope, int32_t rows) { TruncatedEdges<N>::advance(a, slope, rows); }
+};

@@ -1,0 +1,269 @@
+// The bump-mapped and the bump-and-texture triangles: their rounded slopes,
+// the perturbed lookup at the map borders, and their spans against the plain
+// per-pixel rules.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "map_techniques.h"
+#include "raster/bump_textured_triangle.h"
+#include "raster/bump_triangle.h"
+#include "raster/rounded_edges.h"
+#include "raster_canvas.h"
+
+namespace {
+
+TEST(RoundedEdges, SlopesRoundWhereTheTechniqueSaysSo) {
+    // dy = 3: 2 * 256 / 3 = 170.67 truncates to 170 and rounds to 171.
+    // 24577 * 256 / 3 = 2097237.33 rounds to 2097237, but multiplied by the
+    // single-precision reciprocal of 3 it comes to 2097238.
+    // dy = 512: 256 / 512 = 0.5 and 768 / 512 = 1.5 are ties, to even.
+    struct Case {
+        int32_t dx, dy;
+        int32_t from[2], to[2];
+        int64_t reciprocal_x;
+        int32_t reciprocal[2];  // depth truncated, coordinate rounded from 1 / dy
+        int64_t rounded_x;
+        int32_t rounded[2];  // both divided and rounded
+    } const cases[] = {
+        {2, 3, {0, 0}, {2, 2}, 170, {170, 171}, 171, {171, 171}},
+        {-2, 3, {5, 7}, {3, 5}, -170, {-170, -171}, -171, {-171, -171}},
+        {0, 3, {0, 0}, {2, 24577}, 0, {170, 2097238}, 0, {171, 2097237}},
+        {1, 512, {0, 0}, {1, 1}, 0, {0, 0}, 0, {0, 0}},
+        {3, 512, {0, 0}, {3, 3}, 1, {1, 2}, 2, {2, 2}},
+        {-3, 512, {0, 3}, {-3, 0}, -1, {-1, -2}, -2, {-2, -2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.dx << " " << c.dy << " " << c.to[1]);
+        const FixedVertex<2> from{{0, 0}, {c.from[0], c.from[1]}};
+        const FixedVertex<2> to{{int16_t(c.dx), int16_t(c.dy)}, {c.to[0], c.to[1]}};
+        EXPECT_EQ(ReciprocalEdges<2>::x_slope(c.dx, c.dy), c.reciprocal_x);
+        const auto r = ReciprocalEdges<2>::slopes(from, to, c.dy);
+        EXPECT_EQ(r[0], c.reciprocal[0]);
+        EXPECT_EQ(r[1], c.reciprocal[1]);
+        EXPECT_EQ(RoundedEdges<2>::x_slope(c.dx, c.dy), c.rounded_x);
+        const auto d = RoundedEdges<2>::slopes(from, to, c.dy);
+        EXPECT_EQ(d[0], c.rounded[0]);
+        EXPECT_EQ(d[1], c.rounded[1]);
+    }
+    // Per pixel: the quotient rounded, halves to even.
+    EXPECT_EQ(rounded_span_slope(5, 2), 2);
+    EXPECT_EQ(rounded_span_slope(7, 2), 4);
+    EXPECT_EQ(rounded_span_slope(-5, 2), -2);
+    EXPECT_EQ(rounded_span_slope(2, 3), 1);
+    EXPECT_EQ(rounded_span_slope(-2, 3), -1);
+}
+
+// A bump map that is 0 everywhere except the neighbours of one texel.
+struct Neighbours {
+    std::vector<uint8_t> heights = std::vector<uint8_t>(MAP_TEXEL_COUNT, 0);
+    void set(int64_t index, uint8_t h) {
+        heights[size_t((index % MAP_TEXEL_COUNT + MAP_TEXEL_COUNT) % MAP_TEXEL_COUNT)] = h;
+    }
+};
+
+uint32_t fp(int32_t texels) {
+    return static_cast<uint32_t>(texels) * 256;
+}
+
+TEST(BumpLight, PerturbedLookupsOutsideTheMapAreBlack) {
+    const std::vector<uint32_t> env = random_color_map(1);
+    // Bump texel (100, 200): the slope along u is left minus right, along v
+    // above minus below.
+    const uint32_t b = 200 * 512 + 100;
+    struct Case {
+        int32_t light_u, light_v;
+        uint8_t left, right, above, below;
+        int32_t column, row;  // -1: black
+    } const cases[] = {
+        {0, 40, 0, 1, 0, 0, -1, -1},        // column -1
+        {0, 40, 0, 0, 0, 0, 0, 40},         // column 0
+        {5, 40, 0, 5, 0, 0, 0, 40},         // carried to column 0
+        {511, 40, 0, 0, 0, 0, 511, 40},     // column 511
+        {510, 40, 1, 0, 0, 0, 511, 40},     // carried to column 511
+        {511, 40, 1, 0, 0, 0, -1, -1},      // column 512
+        {30, 0, 0, 0, 0, 1, -1, -1},        // row -1
+        {30, 0, 0, 0, 0, 0, 30, 0},         // row 0
+        {30, 511, 0, 0, 0, 0, 30, 511},     // row 511
+        {30, 300, 0, 0, 255, 44, 30, 511},  // carried to row 511
+        {30, 511, 0, 0, 1, 0, -1, -1},      // row 512
+        {600, 40, 255, 0, 0, 0, -1, -1},    // a light column beyond the map, even carried back, is not wrapped
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.light_u << " " << c.light_v);
+        Neighbours n;
+        n.set(b - 1, c.left);
+        n.set(b + 1, c.right);
+        n.set(b - 512, c.above);
+        n.set(b + 512, c.below);
+        const uint32_t expected = c.column < 0 ? 0u : env[size_t(c.row) * 512 + c.column];
+        // The fraction bits of the coordinates do not move the lookup.
+        for (uint32_t fraction : {0u, 255u}) {
+            EXPECT_EQ(bump_light(env.data(), n.heights.data(), fp(100) + fraction, fp(200) + fraction,
+                                 fp(c.light_u) + fraction, fp(c.light_v) + fraction),
+                      expected);
+        }
+    }
+    // A light coordinate that rounded slopes carried just below 0 is taken as
+    // unsigned: far outside, black, not column 0.
+    Neighbours flat;
+    EXPECT_EQ(bump_light(env.data(), flat.heights.data(), 0, 0, uint32_t(-3), fp(9)), 0u);
+    EXPECT_EQ(bump_light(env.data(), flat.heights.data(), 0, 0, fp(9), uint32_t(-1)), 0u);
+}
+
+TEST(BumpLight, BorderTexelsTakeTheirNeighboursAcrossTheLinearWrap) {
+    const std::vector<uint32_t> env = random_color_map(2);
+    struct Case {
+        const char* what;
+        uint32_t bump_u, bump_v;
+        int64_t neighbour;  // linear index that gets height 7
+        int32_t column_shift, row_shift;
+    } const cases[] = {
+        {"left of column 0 is the previous row's last texel", 0, 10, 10 * 512 - 1, 7, 0},
+        {"right of column 511 is the next row's first texel", 511, 10, 11 * 512, -7, 0},
+        {"above row 0 is row 511", 20, 0, 511 * 512 + 20, 0, 7},
+        {"below row 511 is row 0", 20, 511, 20, 0, -7},
+        {"left of texel 0 is texel 262143", 0, 0, MAP_TEXEL_COUNT - 1, 7, 0},
+        {"u = 512 is the next row's first texel", 512, 10, 11 * 512 + 1, -7, 0},
+        {"v = 512 is row 0", 20, 512, 512 + 20, 0, -7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Neighbours n;
+        n.set(c.neighbour, 7);
+        EXPECT_EQ(bump_light(env.data(), n.heights.data(), fp(c.bump_u), fp(c.bump_v), fp(200), fp(300)),
+                  env[size_t(300 + c.row_shift) * 512 + 200 + c.column_shift]);
+    }
+}
+
+TEST(BumpTriangle, SpansFollowThePixelRule) {
+    std::mt19937 rng(21);
+    const std::vector<uint32_t> env = random_color_map(3);
+    const std::vector<uint8_t> heights = random_height_map(4);
+    expect_span_matches<BumpRule, 5>(rng, {env.data(), heights.data()}, depth_truncated,
+                                     [&](const std::array<uint32_t, 5>& a) {
+                                         return bump_light(env.data(), heights.data(), a[1], a[2], a[3], a[4]);
+                                     });
+}
+
+// With every height equal the slopes vanish: the plain environment lookup at
+// the interpolated light coordinates, and black only off the map.
+TEST(BumpTriangle, ConstantHeightsGiveThePlainEnvironmentLookup) {
+    std::mt19937 rng(22);
+    const std::vector<uint32_t> env = random_color_map(5);
+    const std::vector<uint8_t> heights(MAP_TEXEL_COUNT, 93);
+    auto plain = [&](uint32_t u, uint32_t v) {
+        return (u >> 8) < 512 && (v >> 8) < 512 ? env[(v >> 8) * 512 + (u >> 8)] : 0u;
+    };
+    expect_span_matches<BumpRule, 5>(rng, {env.data(), heights.data()}, depth_truncated,
+                                     [&](const std::array<uint32_t, 5>& a) { return plain(a[3], a[4]); });
+    expect_span_matches<BumpTexturedRule, 7>(
+        rng, {env.data(), heights.data(), env.data()}, all_rounded, [&](const std::array<uint32_t, 7>& a) {
+            return modulate_bytes(plain(a[3], a[4]), env[wrapped_map_index(a[5], a[6])]);
+        });
+}
+
+TEST(BumpTexturedTriangle, SpansFollowThePixelRule) {
+    std::mt19937 rng(23);
+    const std::vector<uint32_t> env = random_color_map(6), texture = random_color_map(7);
+    const std::vector<uint8_t> heights = random_height_map(8);
+    expect_span_matches<BumpTexturedRule, 7>(
+        rng, {env.data(), heights.data(), texture.data()}, all_rounded, [&](const std::array<uint32_t, 7>& a) {
+            return bump_textured_color(env.data(), heights.data(), texture.data(), a[1], a[2], a[3], a[4], a[5], a[6]);
+        });
+}
+
+TEST(BumpTexturedTriangle, WhiteLightGives255Of256OfTheTexture) {
+    const std::vector<uint32_t> white(MAP_TEXEL_COUNT, 0xFFFFFFFFu);
+    std::vector<uint32_t> texture(MAP_TEXEL_COUNT, 0xFF804001u);
+    const std::vector<uint8_t> heights(MAP_TEXEL_COUNT, 0);
+    Canvas c = Canvas::fixed(32, 32);
+    const BumpTexVertex v[3] = {{{2, 2}, 10, {100, 100}, {0, 0}, {0, 0}},
+                                {{30, 5}, 10, {300, 120}, {50, 0}, {50, 0}},
+                                {{8, 30}, 10, {200, 400}, {0, 60}, {0, 60}}};
+    draw_bump_textured_triangle(v[0], v[1], v[2], white.data(), heights.data(), texture.data(), c.target());
+    int drawn = 0;
+    for (int32_t y = 0; y < 32; ++y) {
+        for (int32_t x = 0; x < 32; ++x) {
+            if (c.depth_at(x, y) == DEPTH_CLEAR_FIXED) continue;
+            ++drawn;
+            ASSERT_EQ(c.pixel(x, y), 0xFE7F3F00u) << x << ", " << y;
+        }
+    }
+    EXPECT_GT(drawn, 200);
+}
+
+// Off the map the pixel is black whatever the texture holds, and its depth
+// is stored all the same.
+TEST(BumpTriangles, BlackPixelsStillStoreTheirDepth) {
+    const std::vector<uint32_t> env(MAP_TEXEL_COUNT, 0xFFFFFFFFu), texture(MAP_TEXEL_COUNT, 0xFFFFFFFFu);
+    const std::vector<uint8_t> heights(MAP_TEXEL_COUNT, 50);
+    const ScreenPoint p[3] = {{1, 1}, {30, 4}, {6, 28}};
+    const int16_t z[3] = {-40, 7, 300};
+    const TexelCoord off_map = {600, 20};  // light column 600
+    for (bool textured : {false, true}) {
+        SCOPED_TRACE(textured ? "bump and texture" : "bump");
+        Canvas c = Canvas::fixed(32, 32, 0x12345678u);
+        Canvas reference = Canvas::fixed(32, 32, 0x12345678u);
+        if (textured) {
+            draw_bump_textured_triangle({p[0], z[0], off_map, {0, 0}, {0, 0}}, {p[1], z[1], off_map, {9, 0}, {9, 0}},
+                                        {p[2], z[2], off_map, {0, 9}, {0, 9}}, env.data(), heights.data(),
+                                        texture.data(), c.target());
+            draw_bump_textured_triangle({p[0], z[0], {20, 20}, {0, 0}, {0, 0}}, {p[1], z[1], {20, 20}, {9, 0}, {9, 0}},
+                                        {p[2], z[2], {20, 20}, {0, 9}, {0, 9}}, env.data(), heights.data(),
+                                        texture.data(), reference.target());
+        } else {
+            draw_bump_triangle({p[0], z[0], off_map, {0, 0}}, {p[1], z[1], off_map, {9, 0}},
+                               {p[2], z[2], off_map, {0, 9}}, env.data(), heights.data(), c.target());
+            draw_bump_triangle({p[0], z[0], {20, 20}, {0, 0}}, {p[1], z[1], {20, 20}, {9, 0}},
+                               {p[2], z[2], {20, 20}, {0, 9}}, env.data(), heights.data(), reference.target());
+        }
+        int drawn = 0;
+        for (int32_t y = 0; y < 32; ++y) {
+            for (int32_t x = 0; x < 32; ++x) {
+                // The lit copy shows which pixels the triangle covers and the
+                // depths they get.
+                ASSERT_EQ(c.depth_at(x, y), reference.depth_at(x, y)) << x << ", " << y;
+                if (reference.pixel(x, y) == 0x12345678u) {
+                    ASSERT_EQ(c.pixel(x, y), 0x12345678u);
+                    continue;
+                }
+                ++drawn;
+                ASSERT_NE(c.depth_at(x, y), DEPTH_CLEAR_FIXED);
+                ASSERT_EQ(c.pixel(x, y), 0u) << x << ", " << y;
+            }
+        }
+        EXPECT_GT(drawn, 200);
+    }
+}
+
+// Rounded x slopes can carry a row end left of every vertex: this triangle
+// lies wholly right of a view W wide, yet its short edge V0 -> V1 steps by
+// -256 / 30 rounded to -9 and reaches x = W - 5/256 on row 29, so pixel
+// (W - 1, 29) is drawn. With the truncated slope (-8) it stays right of the
+// view and nothing is drawn.
+TEST(BumpTexturedTriangle, RoundedXSlopesCanReachIntoTheViewFromTheRight) {
+    constexpr int16_t VW = 20;
+    const std::vector<uint32_t> env(MAP_TEXEL_COUNT, 0xFFFFFFFFu), texture(MAP_TEXEL_COUNT, 0xFFFFFFFFu);
+    const std::vector<uint8_t> heights(MAP_TEXEL_COUNT, 0);
+    const ScreenPoint p[3] = {{VW + 1, 0}, {VW, 30}, {VW + 5, 30}};
+    Canvas rounded = Canvas::fixed(VW, 32);
+    draw_bump_textured_triangle({p[0], 0, {9, 9}, {0, 0}, {0, 0}}, {p[1], 0, {9, 9}, {0, 0}, {0, 0}},
+                                {p[2], 0, {9, 9}, {0, 0}, {0, 0}}, env.data(), heights.data(), texture.data(),
+                                rounded.target());
+    Canvas truncated = Canvas::fixed(VW, 32);
+    draw_bump_triangle({p[0], 0, {9, 9}, {0, 0}}, {p[1], 0, {9, 9}, {0, 0}}, {p[2], 0, {9, 9}, {0, 0}}, env.data(),
+                       heights.data(), truncated.target());
+    for (int32_t y = 0; y < 32; ++y) {
+        for (int32_t x = 0; x < VW; ++x) {
+            EXPECT_EQ(rounded.depth_at(x, y) != DEPTH_CLEAR_FIXED, x == VW - 1 && y == 29) << x << ", " << y;
+            EXPECT_EQ(truncated.depth_at(x, y), DEPTH_CLEAR_FIXED) << x << ", " << y;
+        }
+    }
+    EXPECT_EQ(rounded.pixel(VW - 1, 29), 0xFEFEFEFEu);
+    EXPECT_TRUE(rounded.guards_intact());
+}
+
+}  // namespace

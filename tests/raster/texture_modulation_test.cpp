@@ -1,0 +1,198 @@
+// The double-texture and the Gouraud-and-texture triangles: their spans
+// against the plain per-pixel rules, the wrap of the texel index, the
+// bytewise products; and the left clip of all four map-sampling triangles.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "map_techniques.h"
+#include "raster/bump_textured_triangle.h"
+#include "raster/bump_triangle.h"
+#include "raster/double_textured_triangle.h"
+#include "raster/gouraud_textured_triangle.h"
+#include "raster_canvas.h"
+
+namespace {
+
+// Spans of 1, 2, 3 pixels go one by one, 4 and 8 entirely in groups, 5 and 9
+// both ways; each must equal the one-by-one evaluation.
+TEST(DoubleTexturedTriangle, GroupedSpansEqualTheOneByOneEvaluation) {
+    std::mt19937 rng(31);
+    const std::vector<uint32_t> texture = random_color_map(9), env = random_color_map(10);
+    expect_span_matches<DoubleTexturedRule, 5>(
+        rng, {texture.data(), env.data()}, depth_truncated, [&](const std::array<uint32_t, 5>& a) {
+            return double_textured_color(texture.data(), env.data(), a[1], a[2], a[3], a[4]);
+        });
+}
+
+TEST(DoubleTexturedTriangle, PartlyHiddenGroupsChangeExactlyThePassingPixels) {
+    using namespace span_test;
+    const std::vector<uint32_t> texture = random_color_map(11), env = random_color_map(12);
+    // Eight pixels at constant depth 1000, texture u and env v rising by one
+    // texel per pixel; stored depths pass at x = 1, 2, 6 only (equal fails).
+    const SpanExtent s{0, 8, 0, 8};
+    const DoubleTexturedRule::SpanEnd l{1000, 10 * 256, 20 * 256, 30 * 256, 40 * 256};
+    const DoubleTexturedRule::SpanEnd r{1000, 18 * 256, 20 * 256, 30 * 256, 48 * 256};
+    const int32_t stored[8] = {999, 1001, 5000, 1000, 3, 0, 1001, -7};
+    Canvas c = Canvas::fixed(W, H, 0xABABABABu);
+    for (int32_t x = 0; x < 8; ++x) c.depth_at(x, ROW) = stored[x];
+    DoubleTexturedRule::fill_span(c.target(), {texture.data(), env.data()}, ROW, s, l, r);
+    for (int32_t x = 0; x < 8; ++x) {
+        const bool passes = x == 1 || x == 2 || x == 6;
+        const uint32_t own = modulate_bytes(texture[20 * 512 + 10 + x], env[size_t(40 + x) * 512 + 30]);
+        EXPECT_EQ(c.pixel(x, ROW), passes ? own : 0xABABABABu) << x;
+        EXPECT_EQ(c.depth_at(x, ROW), passes ? 1000 : stored[x]) << x;
+    }
+
+    // A group whose four pixels are all hidden reads no texel at all: with no
+    // maps behind it nothing may be looked up.
+    Canvas hidden = Canvas::fixed(W, H, 0xABABABABu);
+    for (int32_t x = 0; x < 8; ++x) hidden.depth_at(x, ROW) = 1000;
+    const Canvas before = hidden;
+    DoubleTexturedRule::fill_span(hidden.target(), {nullptr, nullptr}, ROW, s, l, r);
+    EXPECT_EQ(hidden.color, before.color);
+    EXPECT_EQ(hidden.depth, before.depth);
+}
+
+// Every drawn pixel of a triangle whose three vertices share one texture
+// coordinate (and one light) is the same product.
+std::vector<uint32_t> drawn_colors(Canvas& c) {
+    std::vector<uint32_t> colors;
+    for (int32_t y = 0; y < c.height; ++y)
+        for (int32_t x = 0; x < c.width; ++x)
+            if (c.depth_at(x, y) != DEPTH_CLEAR_FIXED) colors.push_back(c.pixel(x, y));
+    return colors;
+}
+
+const ScreenPoint TRIANGLE[3] = {{2, 1}, {29, 9}, {7, 30}};
+
+std::vector<uint32_t> draw_double_textured(const std::vector<uint32_t>& texture, const std::vector<uint32_t>& env,
+                                           TexelCoord tex, TexelCoord env_coord) {
+    Canvas c = Canvas::fixed(32, 32);
+    DoubleTexVertex v[3];
+    for (int k = 0; k < 3; ++k) v[k] = {TRIANGLE[k], int16_t(10 * k), env_coord, tex};
+    draw_double_textured_triangle(v[0], v[1], v[2], env.data(), texture.data(), c.target());
+    EXPECT_TRUE(c.guards_intact());
+    return drawn_colors(c);
+}
+
+std::vector<uint32_t> draw_gouraud_textured(const std::vector<uint32_t>& texture, TexelCoord tex, ChannelColor light) {
+    Canvas c = Canvas::fixed(32, 32);
+    GouraudTexVertex v[3];
+    for (int k = 0; k < 3; ++k) v[k] = {TRIANGLE[k], int16_t(10 * k), light, tex};
+    draw_gouraud_textured_triangle(v[0], v[1], v[2], texture.data(), c.target());
+    EXPECT_TRUE(c.guards_intact());
+    return drawn_colors(c);
+}
+
+void expect_all(const std::vector<uint32_t>& colors, uint32_t expected) {
+    EXPECT_GT(colors.size(), 300u);
+    for (uint32_t c : colors) ASSERT_EQ(c, expected);
+}
+
+TEST(TexturedTriangles, TheTexelIndexWrapsLinearly) {
+    struct Case {
+        const char* what;
+        TexelCoord tex;
+        size_t texel;
+    } const cases[] = {
+        {"v = 512 addresses row 0", {5, 512}, 5},
+        {"u = 512 addresses the next row's first texel", {512, 3}, 4 * 512},
+        {"u = v = 511 is the last texel", {511, 511}, MAP_TEXEL_COUNT - 1},
+        {"negative coordinates are taken as unsigned 16-bit values",
+         {-1, -1},
+         (65535u * 512 + 65535u) % MAP_TEXEL_COUNT},
+    };
+    const std::vector<uint32_t> white(MAP_TEXEL_COUNT, 0xFFFFFFFFu);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint32_t> texture(MAP_TEXEL_COUNT, 0u);
+        texture[c.texel] = 0xFFFFFFFFu;
+        expect_all(draw_double_textured(texture, white, c.tex, {100, 100}), 0xFEFEFEFEu);
+        expect_all(draw_gouraud_textured(texture, c.tex, {255, 255, 255}), 0x00FEFEFEu);
+        // The environment coordinates of the double texture wrap the same way.
+        expect_all(draw_double_textured(white, texture, {0, 0}, c.tex), 0xFEFEFEFEu);
+    }
+}
+
+TEST(TexturedTriangles, BytewiseProducts) {
+    const std::vector<uint32_t> white(MAP_TEXEL_COUNT, 0xFFFFFFFFu), black(MAP_TEXEL_COUNT, 0u);
+    const std::vector<uint32_t> texel(MAP_TEXEL_COUNT, 0xC8643220u);  // 200, 100, 50, 32 from the top byte
+    // A white texture gives 255/256 of the environment texel, truncated, all
+    // four bytes; a black one black.
+    expect_all(draw_double_textured(white, texel, {7, 7}, {300, 200}), 0xC763311Fu);
+    expect_all(draw_double_textured(black, texel, {7, 7}, {300, 200}), 0u);
+    // Light (255, 0, 0) keeps only the blue channel, scaled by 255/256; full
+    // light scales all three, and the fourth byte is 0.
+    expect_all(draw_gouraud_textured(texel, {7, 7}, {255, 0, 0}), 0x0000001Fu);
+    expect_all(draw_gouraud_textured(texel, {7, 7}, {255, 255, 255}), 0x0063311Fu);
+    expect_all(draw_gouraud_textured(texel, {7, 7}, {0, 128, 64}), 0x00191900u);
+}
+
+TEST(GouraudTexturedTriangle, SpansFollowThePixelRule) {
+    std::mt19937 rng(32);
+    const std::vector<uint32_t> texture = random_color_map(13);
+    expect_span_matches<GouraudTexturedRule, 6>(
+        rng, {texture.data()}, all_truncated, [&](const std::array<uint32_t, 6>& a) {
+            return gouraud_textured_color(texture.data(), a[1], a[2], a[3], a[4], a[5]);
+        });
+}
+
+// A triangle cut by the left border shows there what its interpolation has
+// there: drawn shifted right into a wider view nothing is cut, and every
+// column x of the cut picture must equal column x + D of the whole one.
+TEST(MapTriangles, LeftClipStartsWithTheWalkedValues) {
+    constexpr int32_t W = 48, H = 60, D = 40;
+    const std::vector<uint32_t> env = random_color_map(14), texture = random_color_map(15);
+    const std::vector<uint8_t> heights = random_height_map(16);
+    const ScreenPoint cut[3] = {{-30, 3}, {40, 21}, {-13, 55}};
+    const int16_t z[3] = {100, -300, 2000};
+    const TexelCoord light[3] = {{10, 30}, {400, 100}, {200, 500}};
+    const TexelCoord tex[3] = {{0, 0}, {300, 17}, {45, 260}};
+    const ChannelColor channels[3] = {{255, 0, 30}, {10, 200, 100}, {128, 128, 255}};
+    auto draw = [&](int technique, Canvas& c, int16_t shift) {
+        ScreenPoint p[3];
+        for (int k = 0; k < 3; ++k) p[k] = {int16_t(cut[k].x + shift), cut[k].y};
+        const RasterTarget t = c.target();
+        switch (technique) {
+            case 0:
+                draw_bump_triangle({p[0], z[0], light[0], tex[0]}, {p[1], z[1], light[1], tex[1]},
+                                   {p[2], z[2], light[2], tex[2]}, env.data(), heights.data(), t);
+                break;
+            case 1:
+                draw_bump_textured_triangle(
+                    {p[0], z[0], light[0], tex[0], tex[0]}, {p[1], z[1], light[1], tex[1], tex[1]},
+                    {p[2], z[2], light[2], tex[2], tex[2]}, env.data(), heights.data(), texture.data(), t);
+                break;
+            case 2:
+                draw_double_textured_triangle({p[0], z[0], light[0], tex[0]}, {p[1], z[1], light[1], tex[1]},
+                                              {p[2], z[2], light[2], tex[2]}, env.data(), texture.data(), t);
+                break;
+            case 3:
+                draw_gouraud_textured_triangle({p[0], z[0], channels[0], tex[0]}, {p[1], z[1], channels[1], tex[1]},
+                                               {p[2], z[2], channels[2], tex[2]}, texture.data(), t);
+                break;
+        }
+    };
+    for (int technique = 0; technique < 4; ++technique) {
+        SCOPED_TRACE(technique);
+        Canvas clipped = Canvas::fixed(W, H);
+        Canvas whole = Canvas::fixed(W + D, H);
+        draw(technique, clipped, 0);
+        draw(technique, whole, D);
+        int32_t border_pixels = 0;
+        for (int32_t y = 0; y < H; ++y) {
+            for (int32_t x = 0; x < W; ++x) {
+                ASSERT_EQ(clipped.depth_at(x, y), whole.depth_at(x + D, y)) << x << ", " << y;
+                ASSERT_EQ(clipped.pixel(x, y), whole.pixel(x + D, y)) << x << ", " << y;
+            }
+            border_pixels += clipped.depth_at(0, y) != DEPTH_CLEAR_FIXED;
+        }
+        EXPECT_GT(border_pixels, 30);
+        EXPECT_TRUE(clipped.guards_intact());
+    }
+}
+
+}  // namespace
