@@ -5,7 +5,11 @@
 #include "mesh/mesh.h"
 #include "pipeline/face_loop.h"
 #include "pipeline/view.h"
+#include "raster/bump_textured_triangle.h"
+#include "raster/bump_triangle.h"
 #include "raster/depth_lines.h"
+#include "raster/double_textured_triangle.h"
+#include "raster/gouraud_textured_triangle.h"
 #include "raster/raster.h"
 #include "raster/simple_line.h"
 
@@ -89,6 +93,41 @@ void draw_simple_line_face(const FaceInput& in, const RasterTarget& t) {
     draw_simple_line(in.p[0].x, in.p[0].y, in.p[1].x, in.p[1].y);
 }
 
+TexelCoord normal_texel(uint16_t vertex) {
+    return normal_map_coord(RotatedNormal[vertex]);
+}
+
+void draw_bump_face(const FaceInput& in, const RasterTarget& t) {
+    BumpVertex v[3];
+    for (int k = 0; k < 3; ++k) v[k] = {in.p[k], in.z[k], normal_texel(in.index[k]), TexCoord[in.index[k]]};
+    draw_bump_triangle(v[0], v[1], v[2], EnvironmentMap, BumpMap, t);
+}
+
+void draw_gouraud_textured_face(const FaceInput& in, const RasterTarget& t) {
+    GouraudTexVertex v[3];
+    for (int k = 0; k < 3; ++k) {
+        v[k] = {in.p[k], in.z[k], light_map_channels(normal_map_coord(RotatedNormal[in.index[k]])),
+                TexCoord[in.index[k]]};
+    }
+    draw_gouraud_textured_triangle(v[0], v[1], v[2], TextureMap, t);
+}
+
+void draw_double_textured_face(const FaceInput& in, const RasterTarget& t) {
+    DoubleTexVertex v[3];
+    for (int k = 0; k < 3; ++k) v[k] = {in.p[k], in.z[k], normal_texel(in.index[k]), TexCoord[in.index[k]]};
+    draw_double_textured_triangle(v[0], v[1], v[2], EnvironmentMap, TextureMap, t);
+}
+
+// Bumps and texture run in parallel: both take the vertex's one TexCoord.
+void draw_bump_textured_face(const FaceInput& in, const RasterTarget& t) {
+    BumpTexVertex v[3];
+    for (int k = 0; k < 3; ++k) {
+        const TexelCoord tex = TexCoord[in.index[k]];
+        v[k] = {in.p[k], in.z[k], normal_texel(in.index[k]), tex, tex};
+    }
+    draw_bump_textured_triangle(v[0], v[1], v[2], EnvironmentMap, BumpMap, TextureMap, t);
+}
+
 }  // namespace
 
 // Names are exactly 36 characters, spelled as the program has always shown them.
@@ -97,11 +136,11 @@ const DrawModel DrawModels[DRAW_MODEL_COUNT] = {
     {MODEL_FLAT, "Flat Shading                        ", DepthClear::fixed, draw_flat_face},
     {MODEL_GOURAUD, "Gouraud Shading                     ", DepthClear::fixed, draw_gouraud_face},
     {MODEL_ENVIRONMENT, "Spherical Environment Mapping       ", DepthClear::fixed, draw_environment_face},
-    {MODEL_BUMP, "Bump Mapping                        ", DepthClear::fixed, nullptr},
+    {MODEL_BUMP, "Bump Mapping                        ", DepthClear::fixed, draw_bump_face},
     {MODEL_TEXTURE, "Texture Maping                      ", DepthClear::fixed, draw_texture_face},
-    {MODEL_GOURAUD_TEXTURE, "Gouraud Shading and Texture Mapping ", DepthClear::fixed, nullptr},
-    {MODEL_DOUBLE_TEXTURE, "Double Texture Mapping              ", DepthClear::fixed, nullptr},
-    {MODEL_BUMP_TEXTURE, "Bump and Texture Mapping Pararell   ", DepthClear::fixed, nullptr},
+    {MODEL_GOURAUD_TEXTURE, "Gouraud Shading and Texture Mapping ", DepthClear::fixed, draw_gouraud_textured_face},
+    {MODEL_DOUBLE_TEXTURE, "Double Texture Mapping              ", DepthClear::fixed, draw_double_textured_face},
+    {MODEL_BUMP_TEXTURE, "Bump and Texture Mapping Pararell   ", DepthClear::fixed, draw_bump_textured_face},
     {MODEL_GOURAUD_LINE, "Gouraud Shaded Line                 ", DepthClear::fixed, draw_gouraud_line_face},
     {MODEL_FLAT_FLOAT_DEPTH, "Flat Shading with Float zBuffer     ", DepthClear::float_, draw_flat_float_depth_face},
     {MODEL_TEXTURED_LINE_ENVIRONMENT, "Textured Line - Env. Mapping        ", DepthClear::fixed,
