@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "maps/lights.h"
+#include "maps/random.h"
 #include "maps/textures.h"
 #include "mesh/builtin_objects.h"
 #include "mesh/derived.h"
@@ -29,6 +30,9 @@ class FrameTest : public ::testing::Test {
         ShadowPlane = SHADOW_PLANE_INITIAL;
         vec4_normalize(ShadowPlane);
         build_initial_maps();
+        // The bump models' golden frames depend on the generator's state.
+        RandomState = 0x2468;
+        build_bump_map(BUMPS_RANDOM);
         fill_texture_stripes();
     }
 
@@ -360,7 +364,11 @@ TEST_F(FrameTest, GoldenFramesOfTheHeart) {
         {MODEL_FLAT, "heart_model1.png"},
         {MODEL_GOURAUD, "heart_model2.png"},
         {MODEL_ENVIRONMENT, "heart_model3.png"},
+        {MODEL_BUMP, "heart_model4.png"},
         {MODEL_TEXTURE, "heart_model5.png"},
+        {MODEL_GOURAUD_TEXTURE, "heart_model6.png"},
+        {MODEL_DOUBLE_TEXTURE, "heart_model7.png"},
+        {MODEL_BUMP_TEXTURE, "heart_model8.png"},
         {MODEL_GOURAUD_LINE, "heart_model9.png"},
         {MODEL_FLAT_FLOAT_DEPTH, "heart_model10.png"},
         {MODEL_TEXTURED_LINE_ENVIRONMENT, "heart_model11.png"},
