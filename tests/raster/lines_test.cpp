@@ -75,12 +75,13 @@ TEST(Lines, SimpleLineIncludesBothEndsOfAVerticalAndOnePixelForOnePoint) {
     EXPECT_EQ(drawn_pixels(p), row_run(9, 7, 7));
 }
 
-// Identical ends, or an end just outside the view on any side: nothing.
+// Identical ends, or an end outside the view on any side, just or far: nothing.
 TEST(Lines, DepthTestedLinesDrawNothingForOnePointOrAnEndOutside) {
     const struct {
         int16_t x0, y0, x1, y1;
     } cases[] = {
-        {7, 9, 7, 9}, {3, 4, W, 20}, {-1, 4, 20, 20}, {3, 4, 20, H}, {3, -1, 20, 20}, {W, H, 0, 0},
+        {7, 9, 7, 9}, {3, 4, W, 20},       {-1, 4, 20, 20},    {3, 4, 20, H},         {3, -1, 20, 20},
+        {W, H, 0, 0}, {-32768, 5, 10, 10}, {10, 10, 32767, 5}, {5, -32768, 5, 32767},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(testing::Message() << k.x0 << "," << k.y0 << " - " << k.x1 << "," << k.y1);
