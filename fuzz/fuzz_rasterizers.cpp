@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "math/map_grid.h"
+#include "raster/depth_lines.h"
 #include "raster/raster.h"
 #include "raster/simple_line.h"
 
@@ -36,6 +37,8 @@ enum Rasterizer : uint8_t {
     GOURAUD,
     TEXTURED,
     SIMPLE_LINE,
+    GOURAUD_LINE,
+    TEXTURED_LINE,
     RASTERIZER_COUNT,
 };
 
@@ -165,6 +168,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 draw_simple_line(xs[0], ys[0], xs[1], ys[1]);
                 break;
             }
+            case GOURAUD_LINE:
+                draw_gouraud_line(target, {a.pos.x, a.pos.y, a.z, {a.color.blue, a.color.green, a.color.red}},
+                                  {b.pos.x, b.pos.y, b.z, {b.color.blue, b.color.green, b.color.red}});
+                vertices = 2;
+                break;
+            case TEXTURED_LINE:
+                draw_textured_line(target, Map.data(), {a.pos.x, a.pos.y, a.z, a.uv}, {b.pos.x, b.pos.y, b.z, b.uv});
+                vertices = 2;
+                break;
             case RASTERIZER_COUNT:
                 __builtin_trap();
         }
