@@ -25,7 +25,8 @@
 #include "math/simd.h"
 #include "raster/raster.h"
 
-// Pixel `begin` of row y of the target, where a span's candidates start.
+// Where the pixels of a run are indexed from: for a span, pixel `begin` of its
+// row (span_row); for a line, the first pixel of the buffers.
 struct SpanRow {
     uint32_t* color;
     int32_t* depth;  // 24.8 fixed point, or float bit patterns in the float-depth model
