@@ -8,6 +8,7 @@
 
 #include "math/map_grid.h"
 #include "raster/line_walk.h"
+#include "raster/map_texels.h"
 #include "raster/raster.h"
 
 struct GouraudLinePoint {
@@ -34,19 +35,19 @@ struct GouraudLineRule {
     }
 };
 
-// Depth, u and v; the pixel is the map's texel at (v >> 8) * 512 + (u >> 8)
-// with arithmetic shifts, all four bytes as stored. For coordinates in
-// 0..511 that is texel (u, v); beyond, the linear index is taken modulo the
-// map's size, as the triangles' is, so no coordinate reads outside the map.
+// Depth, u and v; the pixel is the map's texel at (v >> 8) * 512 + (u >> 8),
+// all four bytes as stored. For coordinates in 0..511 that is texel (u, v);
+// beyond, the linear index is taken modulo the map's size, as the triangles'
+// is, so no coordinate reads outside the map. (Modulo 2^18 the index is the
+// same whether the shifts are arithmetic or logical.)
 struct TexturedLineRule {
     static constexpr int N = 3;
     struct Constants {
         const uint32_t* map;  // MAP_TEXEL_COUNT texels
     };
-    static int32_t texel_index(int32_t u, int32_t v) {
-        return ((v >> 8) * MAP_SIZE + (u >> 8)) & (MAP_TEXEL_COUNT - 1);
+    static uint32_t color(const Constants& k, const int32_t (&v)[N]) {
+        return k.map[wrapped_map_index(static_cast<uint32_t>(v[1]), static_cast<uint32_t>(v[2]))];
     }
-    static uint32_t color(const Constants& k, const int32_t (&v)[N]) { return k.map[texel_index(v[1], v[2])]; }
 };
 
 void draw_gouraud_line(const RasterTarget& t, const GouraudLinePoint& a, const GouraudLinePoint& b);

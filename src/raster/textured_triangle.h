@@ -6,6 +6,7 @@
 
 #include "math/map_grid.h"
 #include "math/simd.h"
+#include "raster/map_texels.h"
 #include "raster/raster.h"
 #include "raster/span_pixels.h"
 #include "raster/triangle_walk.h"
@@ -24,29 +25,19 @@ struct TexturedRule {
     };
     static constexpr int32_t FIRST_ROW = 0;
     static constexpr int N = 3;
-    static constexpr int MAP_SHIFT = 9;
-    static_assert(1 << MAP_SHIFT == MAP_SIZE);
 
     // The triangle is drawn only with every texel coordinate in 0..511, and
     // the interpolation never leaves the range of the vertices' values, so
-    // the index is always inside the map; the mask keeps it there whatever
-    // the arithmetic, at no cost to a drawn pixel.
-    static int32_t texel_index(int32_t u, int32_t v) {
-        return ((v >> 8) * MAP_SIZE + (u >> 8)) & (MAP_TEXEL_COUNT - 1);
-    }
-
+    // the index is always texel (u >> 8, v >> 8) itself; the wrapped index
+    // keeps it inside the map whatever the arithmetic, at no cost.
     static SpanEnd span_end(const Edges::Values& v) { return {v[0], v[1], v[2]}; }
     // The values at the first candidate pixel and their per-pixel slopes.
     static LinearSpan<N> span(const SpanExtent& s, const SpanEnd& left, const SpanEnd& right);
-    static uint32_t color(const Constants& k, const int32_t (&v)[N]) { return k.map[texel_index(v[1], v[2])]; }
+    static uint32_t color(const Constants& k, const int32_t (&v)[N]) {
+        return k.map[wrapped_map_index(static_cast<uint32_t>(v[1]), static_cast<uint32_t>(v[2]))];
+    }
     static __m128i colors4(const Constants& k, const __m128i (&v)[N]) {
-        const __m128i index =
-            _mm_and_si128(_mm_add_epi32(_mm_slli_epi32(_mm_srai_epi32(v[2], 8), MAP_SHIFT), _mm_srai_epi32(v[1], 8)),
-                          _mm_set1_epi32(MAP_TEXEL_COUNT - 1));
-        alignas(16) int32_t at[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(at), index);
-        return _mm_setr_epi32(static_cast<int32_t>(k.map[at[0]]), static_cast<int32_t>(k.map[at[1]]),
-                              static_cast<int32_t>(k.map[at[2]]), static_cast<int32_t>(k.map[at[3]]));
+        return gather4(k.map, wrapped_map_index4(v[1], v[2]));
     }
     static void fill_span(const RasterTarget& t, const Constants& k, int32_t y, const SpanExtent& s,
                           const SpanEnd& left, const SpanEnd& right);
