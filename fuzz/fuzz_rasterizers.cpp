@@ -18,7 +18,11 @@
 #include <vector>
 
 #include "math/map_grid.h"
+#include "raster/bump_textured_triangle.h"
+#include "raster/bump_triangle.h"
 #include "raster/depth_lines.h"
+#include "raster/double_textured_triangle.h"
+#include "raster/gouraud_textured_triangle.h"
 #include "raster/raster.h"
 #include "raster/simple_line.h"
 
@@ -39,6 +43,10 @@ enum Rasterizer : uint8_t {
     SIMPLE_LINE,
     GOURAUD_LINE,
     TEXTURED_LINE,
+    BUMP,
+    BUMP_TEXTURED,
+    DOUBLE_TEXTURED,
+    GOURAUD_TEXTURED,
     RASTERIZER_COUNT,
 };
 
@@ -73,7 +81,8 @@ struct Guarded {
 Guarded<uint32_t> Color;
 Guarded<int32_t> Depth;
 Guarded<uint8_t> Shadow;
-std::vector<uint32_t> Map;  // exactly one 512 x 512 map, so an over-read leaves the block
+std::vector<uint32_t> Map;     // exactly one 512 x 512 map, so an over-read leaves the block
+std::vector<uint8_t> Heights;  // the same for the bump map
 std::vector<uint32_t> ColorBefore;
 std::vector<int32_t> DepthBefore;
 std::vector<uint8_t> ShadowBefore;
@@ -105,6 +114,10 @@ Vertex get_vertex(const uint8_t* p, bool near_view, int width, int height, bool 
     return v;
 }
 
+TexelCoord swapped(TexelCoord t) {
+    return {t.v, t.u};
+}
+
 bool texel_inside(TexelCoord t) {
     return t.u >= 0 && t.u < MAP_SIZE && t.v >= 0 && t.v < MAP_SIZE;
 }
@@ -122,6 +135,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (Map.empty()) {
         Map.resize(MAP_TEXEL_COUNT);
         for (int i = 0; i < MAP_TEXEL_COUNT; ++i) Map[size_t(i)] = 0x01000000u + uint32_t(i);
+        Heights.resize(MAP_TEXEL_COUNT);
+        for (int i = 0; i < MAP_TEXEL_COUNT; ++i) Heights[size_t(i)] = uint8_t(i * 37 + i / 512 * 11);
     }
     const RasterTarget target = {Color.data(), Depth.data(), Shadow.data(), width, height};
 
@@ -177,6 +192,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 draw_textured_line(target, Map.data(), {a.pos.x, a.pos.y, a.z, a.uv}, {b.pos.x, b.pos.y, b.z, b.uv});
                 vertices = 2;
                 break;
+            // The map-sampling triangles take a second coordinate pair, here the
+            // first one with u and v swapped.
+            case BUMP:
+                draw_bump_triangle({a.pos, a.z, swapped(a.uv), a.uv}, {b.pos, b.z, swapped(b.uv), b.uv},
+                                   {c.pos, c.z, swapped(c.uv), c.uv}, Map.data(), Heights.data(), target);
+                break;
+            case BUMP_TEXTURED:
+                draw_bump_textured_triangle(
+                    {a.pos, a.z, swapped(a.uv), a.uv, a.uv}, {b.pos, b.z, swapped(b.uv), b.uv, b.uv},
+                    {c.pos, c.z, swapped(c.uv), c.uv, c.uv}, Map.data(), Heights.data(), Map.data(), target);
+                break;
+            case DOUBLE_TEXTURED:
+                draw_double_textured_triangle({a.pos, a.z, swapped(a.uv), a.uv}, {b.pos, b.z, swapped(b.uv), b.uv},
+                                              {c.pos, c.z, swapped(c.uv), c.uv}, Map.data(), Map.data(), target);
+                break;
+            case GOURAUD_TEXTURED:
+                draw_gouraud_textured_triangle({a.pos, a.z, a.color, a.uv}, {b.pos, b.z, b.color, b.uv},
+                                               {c.pos, c.z, c.color, c.uv}, Map.data(), target);
+                break;
             case RASTERIZER_COUNT:
                 __builtin_trap();
         }
@@ -187,8 +221,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
         // Every changed pixel lies in the face's bounding box (a pixel
         // written past a row's end would show up at the next row's start).
-        const int32_t left = *std::min_element(xs, xs + vertices), right = *std::max_element(xs, xs + vertices);
+        int32_t left = *std::min_element(xs, xs + vertices), right = *std::max_element(xs, xs + vertices);
         const int32_t top = *std::min_element(ys, ys + vertices), bottom = *std::max_element(ys, ys + vertices);
+        if (kind == BUMP_TEXTURED) {
+            // Its x slopes round to nearest, off by at most half of 1/256
+            // pixel per row: a row end may lie up to a pixel plus one per 512
+            // rows outside the vertices' range.
+            const int32_t drift = 1 + (bottom - top) / 512;
+            left -= drift;
+            right += drift;
+        }
         const bool textured_rejected =
             kind == TEXTURED && !(texel_inside(a.uv) && texel_inside(b.uv) && texel_inside(c.uv));
         for (int y = 0; y < height; ++y) {
