@@ -7,15 +7,31 @@
 #include <string>
 #include <vector>
 
+#include "raster/bump_textured_triangle.h"
+#include "raster/bump_triangle.h"
+#include "raster/double_textured_triangle.h"
+#include "raster/gouraud_textured_triangle.h"
 #include "raster/raster.h"
 #include "raster_canvas.h"
 
 namespace {
 
-enum class Rasterizer { Flat, FloatDepth, Gouraud, Shadow, Textured };
+enum class Rasterizer {
+    Flat,
+    FloatDepth,
+    Gouraud,
+    Shadow,
+    Textured,
+    Bump,
+    BumpTextured,
+    DoubleTextured,
+    GouraudTextured
+};
 
-const Rasterizer ALL_RASTERIZERS[] = {Rasterizer::Flat, Rasterizer::FloatDepth, Rasterizer::Gouraud, Rasterizer::Shadow,
-                                      Rasterizer::Textured};
+const Rasterizer ALL_RASTERIZERS[] = {
+    Rasterizer::Flat,         Rasterizer::FloatDepth,     Rasterizer::Gouraud,
+    Rasterizer::Shadow,       Rasterizer::Textured,       Rasterizer::Bump,
+    Rasterizer::BumpTextured, Rasterizer::DoubleTextured, Rasterizer::GouraudTextured};
 
 std::string name_of(Rasterizer r) {
     switch (r) {
@@ -29,14 +45,39 @@ std::string name_of(Rasterizer r) {
             return "shadow";
         case Rasterizer::Textured:
             return "textured";
+        case Rasterizer::Bump:
+            return "bump";
+        case Rasterizer::BumpTextured:
+            return "bump and texture";
+        case Rasterizer::DoubleTextured:
+            return "double texture";
+        case Rasterizer::GouraudTextured:
+            return "gouraud and texture";
     }
     return "?";
 }
 
 constexpr uint32_t SHADOW_BACKGROUND = 0xFFC8C8C8u;
+// The bump triangles draw black off the map, and the products of the map
+// triangles never give this color.
+constexpr uint32_t PRODUCT_BACKGROUND = 0x7F7F7F7Fu;
 
 uint32_t background_of(Rasterizer r) {
-    return r == Rasterizer::Shadow ? SHADOW_BACKGROUND : 0u;
+    switch (r) {
+        case Rasterizer::Shadow:
+            return SHADOW_BACKGROUND;
+        case Rasterizer::Bump:
+        case Rasterizer::BumpTextured:
+        case Rasterizer::DoubleTextured:
+        case Rasterizer::GouraudTextured:
+            return PRODUCT_BACKGROUND;
+        case Rasterizer::Flat:
+        case Rasterizer::FloatDepth:
+        case Rasterizer::Gouraud:
+        case Rasterizer::Textured:
+            return 0u;
+    }
+    return 0u;
 }
 
 Canvas canvas_for(Rasterizer r, int32_t w, int32_t h) {
@@ -52,6 +93,46 @@ const std::vector<uint32_t>& test_map() {
         return m;
     }();
     return map;
+}
+
+const std::vector<uint32_t>& white_map() {
+    static const std::vector<uint32_t> map(MAP_TEXEL_COUNT, 0xFFFFFFFFu);
+    return map;
+}
+
+const std::vector<uint8_t>& flat_bumps() {
+    static const std::vector<uint8_t> map(MAP_TEXEL_COUNT, 0);
+    return map;
+}
+
+// The map triangles with per-vertex depths z and map coordinates uv.
+void draw_map_triangle(Rasterizer r, const RasterTarget& t, const ScreenPoint (&p)[3], const int16_t (&z)[3],
+                       const TexelCoord (&uv)[3]) {
+    const uint32_t* white = white_map().data();
+    switch (r) {
+        case Rasterizer::Bump:
+            draw_bump_triangle({p[0], z[0], uv[0], uv[0]}, {p[1], z[1], uv[1], uv[1]}, {p[2], z[2], uv[2], uv[2]},
+                               white, flat_bumps().data(), t);
+            break;
+        case Rasterizer::BumpTextured:
+            draw_bump_textured_triangle({p[0], z[0], uv[0], uv[0], uv[0]}, {p[1], z[1], uv[1], uv[1], uv[1]},
+                                        {p[2], z[2], uv[2], uv[2], uv[2]}, white, flat_bumps().data(), white, t);
+            break;
+        case Rasterizer::DoubleTextured:
+            draw_double_textured_triangle({p[0], z[0], uv[0], uv[0]}, {p[1], z[1], uv[1], uv[1]},
+                                          {p[2], z[2], uv[2], uv[2]}, test_map().data(), white, t);
+            break;
+        case Rasterizer::GouraudTextured:
+            draw_gouraud_textured_triangle({p[0], z[0], {10, 20, 30}, uv[0]}, {p[1], z[1], {200, 100, 50}, uv[1]},
+                                           {p[2], z[2], {90, 250, 0}, uv[2]}, white, t);
+            break;
+        case Rasterizer::Flat:
+        case Rasterizer::FloatDepth:
+        case Rasterizer::Gouraud:
+        case Rasterizer::Shadow:
+        case Rasterizer::Textured:
+            break;  // not a map triangle
+    }
 }
 
 // Draws one triangle with fixed per-vertex depths and colors.
@@ -72,6 +153,12 @@ void draw(Rasterizer r, Canvas& c, ScreenPoint a, ScreenPoint b, ScreenPoint d, 
             break;
         case Rasterizer::Textured:
             draw_textured_triangle(a, 100, {3, 5}, b, 200, {500, 40}, d, 300, {60, 511}, test_map().data(), t);
+            break;
+        case Rasterizer::Bump:
+        case Rasterizer::BumpTextured:
+        case Rasterizer::DoubleTextured:
+        case Rasterizer::GouraudTextured:
+            draw_map_triangle(r, t, {a, b, d}, {100, 200, 300}, {{3, 5}, {500, 40}, {60, 511}});
             break;
     }
 }
@@ -411,6 +498,12 @@ TEST(TriangleWalk, ExtremeCoordinatesStayInsideTheBuffers) {
                 case Rasterizer::Textured:
                     draw_textured_triangle(p[0], z, {0, 0}, p[1], int16_t(-z - 1), {511, 0}, p[2], 0, {511, 511},
                                            test_map().data(), t);
+                    break;
+                case Rasterizer::Bump:
+                case Rasterizer::BumpTextured:
+                case Rasterizer::DoubleTextured:
+                case Rasterizer::GouraudTextured:
+                    draw_map_triangle(r, t, p, {z, int16_t(-z - 1), 0}, {{-32768, 0}, {32767, 511}, {511, -1}});
                     break;
             }
             ASSERT_TRUE(c.guards_intact()) << "triangle " << i;
