@@ -1,5 +1,7 @@
 // The second half of a frame: every face in face order to the rasterizer of
 // the current draw model, then the outline of the current profile segment.
+#include <smmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -110,6 +112,23 @@ void draw_segment_outline() {
 
 }  // namespace
 
+ScreenVertex ScreenVertices[UINT16_MAX + 1];
+
+// Lanes x, y, z (and the next record's first float, ignored) rounded as
+// round_screen_coordinate does it: to nearest even in the default mode, and
+// -32768 for anything outside the 16-bit range or not a number.
+void round_screen_vertices(int count) {
+    const __m128 low = _mm_set1_ps(-32768.0f), high = _mm_set1_ps(32767.0f);
+    const __m128i outside = _mm_set1_epi32(-32768);
+    for (int i = 0; i < count; ++i) {
+        // Reads 16 bytes from a 12-byte record: the array's slack covers the last one.
+        const __m128 r = _mm_round_ps(_mm_loadu_ps(&TransformedPosition[i].x), _MM_FROUND_CUR_DIRECTION);
+        const __m128 inside = _mm_and_ps(_mm_cmpge_ps(r, low), _mm_cmple_ps(r, high));
+        const __m128i v = _mm_blendv_epi8(outside, _mm_cvtps_epi32(r), _mm_castps_si128(inside));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(&ScreenVertices[i]), _mm_packs_epi32(v, v));
+    }
+}
+
 void draw_faces() {
     const RasterTarget target = {ColorBuffer, DepthBuffer, ShadowBuffer, RenderWidth, RenderHeight};
     const uint8_t model = FrameSettings.draw_model;
@@ -117,6 +136,7 @@ void draw_faces() {
     // transformed and outlined.
     const FaceFunction draw_face = model < DRAW_MODEL_COUNT ? DrawModels[model].draw_face : nullptr;
     const int vertex_count = Mesh.vertex_count;
+    if (draw_face) round_screen_vertices(vertex_count);
     for (int f = 0; draw_face && f < Mesh.face_count; ++f) {
         const Face& face = FaceIndices[f];
         if (face.a >= vertex_count || face.b >= vertex_count || face.c >= vertex_count) {
@@ -127,9 +147,9 @@ void draw_faces() {
         in.index[1] = face.b;
         in.index[2] = face.c;
         for (int k = 0; k < 3; ++k) {
-            const Vec3& t = TransformedPosition[in.index[k]];
-            in.p[k] = {round_screen_coordinate(t.x), round_screen_coordinate(t.y)};
-            in.z[k] = round_screen_coordinate(t.z);
+            const ScreenVertex& v = ScreenVertices[in.index[k]];
+            in.p[k] = v.p;
+            in.z[k] = v.z;
         }
         draw_face(in, target);
     }

@@ -26,6 +26,18 @@ ChannelColor light_map_channels(const MapCoord& m);
 // The texel of a 512 x 512 map, coordinates held within 0..511.
 uint32_t map_texel(const uint32_t* map, int32_t u, int32_t v);
 
+// The rounded screen point and depth of every vertex: formed once per frame
+// by draw_faces, rather than once for each face the vertex belongs to.
+struct ScreenVertex {
+    ScreenPoint p;
+    int16_t z;
+    int16_t unused;
+};
+extern ScreenVertex ScreenVertices[UINT16_MAX + 1];
+// ScreenVertices[0 .. count - 1] from TransformedPosition, each coordinate as
+// round_screen_coordinate gives it.
+void round_screen_vertices(int count);
+
 // Every face in face order to its draw model's face function, then the
 // outline of the current profile segment.
 void draw_faces();

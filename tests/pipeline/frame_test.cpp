@@ -90,6 +90,18 @@ TEST_F(FrameTest, ScreenCoordinatesRoundHalvesToEvenAndSaturate) {
     for (const auto& c : cases) {
         EXPECT_EQ(round_screen_coordinate(c.in), c.out) << c.in;
     }
+    // The face loop's four-wide rounding of whole vertices gives the same, in
+    // each of x, y and z.
+    const int n = int(std::size(cases));
+    Mesh = {uint16_t(n), 0};
+    allocate_mesh_arrays();
+    for (int i = 0; i < n; ++i) TransformedPosition[i] = {cases[i].in, cases[(i + 1) % n].in, cases[(i + 2) % n].in};
+    round_screen_vertices(n);
+    for (int i = 0; i < n; ++i) {
+        EXPECT_EQ(ScreenVertices[i].p.x, cases[i].out) << i;
+        EXPECT_EQ(ScreenVertices[i].p.y, cases[(i + 1) % n].out) << i;
+        EXPECT_EQ(ScreenVertices[i].z, cases[(i + 2) % n].out) << i;
+    }
 }
 
 TEST_F(FrameTest, NormalMapCoordinatesAndFaceColor) {
