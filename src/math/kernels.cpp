@@ -146,15 +146,19 @@ void transform_points_affine(const Vec3* source, const Mat4& s, Vec3* destinatio
 }
 
 Mat4 shadow_matrix(const Vec4& plane, const Vec3& d) {
-    const float n[4] = {plane.x, plane.y, plane.z, plane.w};
-    const float e[4] = {d.x, d.y, d.z, 1.0f};
-    const float k = (n[0] * d.x + n[1] * d.y) + (n[2] * d.z + n[3] * 1.0f);
+    // Row i is n_i * (D, 1), one rounding per element; only the diagonal
+    // element then adds k = (n0 * Dx + n1 * Dy) + (n2 * Dz + n3 * 1), the
+    // others are kept as they are (adding zero would turn -0 into +0).
+    const __m128 extended = _mm_setr_ps(d.x, d.y, d.z, 1.0f);
+    const __m128 k = _mm_set1_ps((plane.x * d.x + plane.y * d.y) + (plane.z * d.z + plane.w * 1.0f));
+    const __m128 r0 = _mm_mul_ps(_mm_set1_ps(plane.x), extended);
+    const __m128 r1 = _mm_mul_ps(_mm_set1_ps(plane.y), extended);
+    const __m128 r2 = _mm_mul_ps(_mm_set1_ps(plane.z), extended);
+    const __m128 r3 = _mm_mul_ps(_mm_set1_ps(plane.w), extended);
     Mat4 s;
-    for (int i = 0; i < 4; ++i) {
-        for (int j = 0; j < 4; ++j) {
-            s.m[i][j] = n[i] * e[j];
-        }
-        s.m[i][i] += k;
-    }
+    _mm_storeu_ps(s.m[0], _mm_blend_ps(r0, _mm_add_ps(r0, k), 0x1));
+    _mm_storeu_ps(s.m[1], _mm_blend_ps(r1, _mm_add_ps(r1, k), 0x2));
+    _mm_storeu_ps(s.m[2], _mm_blend_ps(r2, _mm_add_ps(r2, k), 0x4));
+    _mm_storeu_ps(s.m[3], _mm_blend_ps(r3, _mm_add_ps(r3, k), 0x8));
     return s;
 }

@@ -4,6 +4,7 @@
 #include "maps/textures.h"
 #include "mesh/mesh.h"
 #include "pipeline/face_loop.h"
+#include "pipeline/shadow_pass.h"
 #include "pipeline/view.h"
 #include "raster/bump_textured_triangle.h"
 #include "raster/bump_triangle.h"
@@ -128,6 +129,14 @@ void draw_bump_textured_face(const FaceInput& in, const RasterTarget& t) {
     draw_bump_textured_triangle(v[0], v[1], v[2], EnvironmentMap, BumpMap, TextureMap, t);
 }
 
+// The spot light's color per vertex, from the screen position after the
+// centre offset.
+void draw_spot_light_face(const FaceInput& in, const RasterTarget& t) {
+    ChannelColor c[3];
+    for (int k = 0; k < 3; ++k) c[k] = spot_light_color(TransformedPosition[in.index[k]], RotatedNormal[in.index[k]]);
+    draw_gouraud_triangle(in.p[0], in.z[0], c[0], in.p[1], in.z[1], c[1], in.p[2], in.z[2], c[2], t);
+}
+
 }  // namespace
 
 // Names are exactly 36 characters, spelled as the program has always shown them.
@@ -147,5 +156,5 @@ const DrawModel DrawModels[DRAW_MODEL_COUNT] = {
      draw_environment_line_face},
     {MODEL_TEXTURED_LINE, "Textured Line                       ", DepthClear::fixed, draw_texture_line_face},
     {MODEL_SIMPLE_LINE, "Simple line without z coord. interp.", DepthClear::fixed, draw_simple_line_face},
-    {MODEL_SHADOW, "Shadow + spot light                 ", DepthClear::fixed, nullptr},
+    {MODEL_SHADOW, "Shadow + spot light                 ", DepthClear::fixed, draw_spot_light_face},
 };

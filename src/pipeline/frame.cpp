@@ -2,6 +2,7 @@
 
 #include "pipeline/draw_models.h"
 #include "pipeline/face_loop.h"
+#include "pipeline/shadow_pass.h"
 
 #include <emmintrin.h>
 #include <algorithm>
@@ -111,6 +112,7 @@ void clear_frame_buffers() {
 
 void render_frame() {
     clear_frame_buffers();
+    const uint8_t model = FrameSettings.draw_model;
 
     // The step times the counter is not rounded before the sine and cosine.
     using L = long double;
@@ -125,6 +127,12 @@ void render_frame() {
     mat3_scale(FrameMatrix, ViewScale);
     if (n > 0) {
         transform_points(VertexPosition, FrameMatrix, TransformedPosition, n);
+    }
+
+    // Floor and shadows see the positions still relative to the centre, and
+    // without the drag display.
+    if (model == MODEL_SHADOW) {
+        shadow_pass();
     }
 
     show_drag();

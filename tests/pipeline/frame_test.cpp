@@ -386,6 +386,7 @@ TEST_F(FrameTest, GoldenFramesOfTheHeart) {
         {MODEL_TEXTURED_LINE_ENVIRONMENT, "heart_model11.png"},
         {MODEL_TEXTURED_LINE, "heart_model12.png"},
         {MODEL_SIMPLE_LINE, "heart_model13.png"},
+        {MODEL_SHADOW, "heart_model14.png"},
     };
     const bool regenerate = std::getenv("TESSALINE_REGENERATE_GOLDEN") != nullptr;
     load_heart();
