@@ -6,6 +6,7 @@
 #include <set>
 
 #include "format_test_support.h"
+#include "formats/object_reader.h"
 
 namespace format_test {
 namespace {
@@ -44,14 +45,9 @@ const SampleFile SAMPLE_FILES[] = {
     {"asc/TESTI.ASC", true, 7, 7},
 };
 
-// The shell's classification: 3DS when the first two bytes are the main
-// chunk's identifier, ASC otherwise.
-bool is_3ds(const Bytes& image) {
-    return image.size() >= 2 && image[0] == 0x4D && image[1] == 0x4D;
-}
-
+// The reader the program chooses for the file, from its first two bytes.
 bool read_object_file(const Bytes& image) {
-    return is_3ds(image) ? read_3ds(image) : read_asc(image);
+    return object_file_kind(image.data(), image.size()) == ObjectFileKind::three_ds ? read_3ds(image) : read_asc(image);
 }
 
 TEST_F(SampleFiles, CountsOfEveryFile) {
