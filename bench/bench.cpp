@@ -26,6 +26,7 @@
 #include "pipeline/frame.h"
 #include "pipeline/view.h"
 #include "png_image.h"
+#include "shell/panel.h"
 #include "shell/platform/headless/headless.h"
 #include "shell/shell.h"
 #include "surfaces/profile.h"
@@ -37,7 +38,7 @@ namespace {
 const char USAGE[] =
     "usage: tessaline-bench [--screen WxH] [--object heart|tetra|rs|pipe|rsp|sphere:N|PATH] [--model N,N,...|all]\n"
     "                       [--frames N] [--warmup N] [--angles X,Y,Z] [--blur] [--seed N]\n"
-    "                       [--subdivide N] [--png FILE] [--csv] [--sweep]\n"
+    "                       [--subdivide N] [--png FILE] [--csv] [--sweep] [--help]\n"
     "       tessaline-bench --gallery FILE.png [--screen WxH] [--object heart|tetra|rs|pipe|rsp|PATH]\n"
     "                       [--angles X,Y,Z] [--seed N]\n";
 
@@ -111,7 +112,10 @@ BenchOptions parse_options(int argc, char** argv) {
             arg == "--csv") {
             timing_option = arg;
         }
-        if (arg == "--screen") {
+        if (arg == "--help" || arg == "-h") {
+            std::printf("%s", USAGE);
+            std::exit(0);
+        } else if (arg == "--screen") {
             screen_given = true;
             const std::vector<std::string> wh = split(value(), 'x');
             if (wh.size() != 2 || !parse_int(wh[0], 401, 32767, &o.screen_width) ||
@@ -205,6 +209,8 @@ uint8_t shown_object(const BenchOptions& o) {
     return surface ? surface : 1;
 }
 
+// The objects the program itself builds later, not at start-up: the
+// surfaces and the bench's own spheres.
 bool load_object(const std::string& name) {
     if (const uint8_t object = surface_object(name)) {
         // As the selection in the program does: the one allocation for all
@@ -212,34 +218,8 @@ bool load_object(const std::string& name) {
         allocate_surface_arrays();
         return rebuild_surface(object, PROJECTION_XY);
     }
-    if (name.rfind("sphere:", 0) == 0) {
-        int triangles;
-        return parse_int(name.substr(7), 8, UINT16_MAX, &triangles) && load_uv_sphere(sphere_grid(triangles));
-    }
-    if (name == "heart") {
-        load_heart();
-        return true;
-    }
-    if (name == "tetra") {
-        load_tetrahedron();
-        return true;
-    }
-    FILE* f = std::fopen(name.c_str(), "rb");
-    if (!f) return false;
-    std::vector<uint8_t> data;
-    uint8_t chunk[65536];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
-        data.insert(data.end(), chunk, chunk + got);
-    }
-    const bool read_ok = !std::ferror(f);
-    std::fclose(f);
-    if (!read_ok || data.empty()) return false;
-    uint8_t* bytes = static_cast<uint8_t*>(std::malloc(data.size()));
-    if (!bytes) return false;
-    std::memcpy(bytes, data.data(), data.size());
-    set_object_file(bytes, data.size());
-    return parse_object_file();
+    int triangles;
+    return parse_int(name.substr(7), 8, UINT16_MAX, &triangles) && load_uv_sphere(sphere_grid(triangles));
 }
 
 std::string png_name(const std::string& base, int model, bool several) {
@@ -407,27 +387,34 @@ int main(int argc, char** argv) {
 
     headless_reset(uint16_t(o.screen_width), uint16_t(o.screen_height));
     headless_set_recording(false);
-    set_view_geometry(uint16_t(o.screen_width), uint16_t(o.screen_height));
-    if (!allocate_view_buffers()) {
-        std::fprintf(stderr, "tessaline-bench: %s\n", STARTUP_FAILED_TEXT);
+    reset_panel();
+    reset_lights();
+    ShadowPlane = SHADOW_PLANE_INITIAL;
+    // The program's own start-up, with the object named here instead of the
+    // dialog's. With --seed the generator starts where the program seeds it,
+    // so the control points and the bumps are the program's for that seed.
+    // Objects the program cannot open at start-up (the surfaces, the spheres)
+    // replace the heart afterwards; none of them draws from the generator.
+    StartUpPlan plan = {StartObject::file, o.object.c_str(), o.seeded, uint16_t(o.seed)};
+    const bool built_in = surface_object(o.object) != 0 || o.object.rfind("sphere:", 0) == 0;
+    if (o.object == "heart" || built_in) plan.object = StartObject::heart;
+    if (o.object == "tetra") plan.object = StartObject::tetrahedron;
+    if (!start_up_sequence(plan)) {
+        // What the program would have shown in its message box.
+        const char* why = Headless.message_boxes.empty() ? STARTUP_FAILED_TEXT : Headless.message_boxes.back().c_str();
+        std::fprintf(stderr, "tessaline-bench: %s: %s\n", o.object.c_str(), why);
         return 1;
     }
-    // The control points are placed from the generator as at start-up.
-    reset_profile();
-    if (o.seeded) {
-        RandomState = uint16_t(o.seed);
-    } else {
-        seed_random();
+    double refresh_ms = StartUpTimes.derived_geometry_ms;
+    if (built_in) {
+        if (!load_object(o.object)) {
+            std::fprintf(stderr, "tessaline-bench: %s: %s\n", o.object.c_str(), OBJECT_FILE_ERROR_TEXT);
+            return 1;
+        }
+        const auto refresh_start = std::chrono::steady_clock::now();
+        refresh_derived_geometry(PROJECTION_XY);
+        refresh_ms = elapsed_ms(refresh_start);
     }
-    place_control_points_from_random_state();
-    if (!load_object(o.object)) {
-        std::fprintf(stderr, "tessaline-bench: %s: %s\n", o.object.c_str(), OBJECT_FILE_ERROR_TEXT);
-        return 1;
-    }
-    const auto refresh_start = std::chrono::steady_clock::now();
-    refresh_derived_geometry(PROJECTION_XY);
-    const double refresh_ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - refresh_start).count();
 
     // A procedural object is regenerated on every mouse move of a drag: the
     // editor redrawn and the object built anew.
@@ -443,18 +430,6 @@ int main(int argc, char** argv) {
         regeneration_ms = percentile(runs, 0.5);
         refresh_derived_geometry(PROJECTION_XY);
     }
-
-    ShadowPlane = SHADOW_PLANE_INITIAL;
-    vec4_normalize(ShadowPlane);
-    reset_lights();
-    if (o.seeded) {
-        RandomState = uint16_t(o.seed);
-    } else {
-        seed_random();
-    }
-    build_initial_maps();
-    build_bump_map(BUMPS_RANDOM);
-    fill_texture_stripes();
 
     // "do triang." as the program runs it: each one refines the screen
     // positions of the frame drawn before it.

@@ -1,10 +1,8 @@
 #include "shell/shell.h"
 
-#include <cstdlib>
+#include <chrono>
 
 #include "editing/mesh_editor.h"
-#include "formats/object_3ds.h"
-#include "formats/object_asc.h"
 #include "maps/lights.h"
 #include "maps/random.h"
 #include "maps/textures.h"
@@ -15,43 +13,16 @@
 #include "pipeline/draw_models.h"
 #include "pipeline/frame.h"
 #include "pipeline/view.h"
+#include "shell/object_file.h"
 #include "shell/panel.h"
 #include "shell/profile_input.h"
+#include "shell/window_procedure.h"
 #include "surfaces/profile.h"
 #include "surfaces/surfaces.h"
 
 PlatformEvent LastMessage = {};
-ObjectFileRecord ObjectFile = {nullptr, 0, false};
+StartUpTimesRecord StartUpTimes = {0.0};
 int ExitCode = 0;
-
-void set_object_file(uint8_t* bytes, size_t size) {
-    std::free(ObjectFile.bytes);
-    ObjectFile.bytes = bytes;
-    ObjectFile.size = size;
-    ObjectFile.is_3ds = size >= 2 && (bytes[0] | bytes[1] << 8) == CHUNK_MAIN;
-}
-
-bool parse_object_file() {
-    const uint8_t* image = ObjectFile.bytes;
-    const size_t size = ObjectFile.size;
-    if (!image || size == 0) {
-        return false;
-    }
-    if (ObjectFile.is_3ds) {
-        if (!count_3ds_objects(image, size)) {
-            return false;
-        }
-        allocate_mesh_arrays();
-        load_3ds_objects(image, size);
-    } else {
-        if (!count_asc_object(image, size)) {
-            return false;
-        }
-        allocate_mesh_arrays();
-        load_asc_object(image, size);
-    }
-    return true;
-}
 
 void release_view_buffers() {
     platform_release(ColorBuffer);
@@ -87,8 +58,8 @@ namespace {
 
 bool window_open = false;
 
-bool fail_start_up(int code) {
-    platform_message_box(STARTUP_FAILED_TEXT, MessageStyle::startup_error);
+// Ends start-up: releases what it took and closes the window.
+bool end_start_up(int code) {
     release_view_buffers();
     if (window_open) {
         platform_close_window();
@@ -98,39 +69,95 @@ bool fail_start_up(int code) {
     return false;
 }
 
+bool fail_start_up() {
+    platform_message_box(STARTUP_FAILED_TEXT, MessageStyle::startup_error);
+    return end_start_up(1);
+}
+
+// Start-up's object: chosen and read, then the matching reader's count pass,
+// the allocation and its load pass. The built-in objects stand in for the
+// file when the bench tool asks for them.
+bool load_start_up_object(const StartUpPlan& plan) {
+    switch (plan.object) {
+        case StartObject::heart:
+            load_heart();
+            return true;
+        case StartObject::tetrahedron:
+            load_tetrahedron();
+            return true;
+        case StartObject::dialog:
+            if (!open_object_file()) {
+                return end_start_up(ExitCode);
+            }
+            break;
+        case StartObject::file:
+            if (!read_object_file(plan.path)) {
+                platform_message_box(OBJECT_FILE_ERROR_TEXT, MessageStyle::file_error);
+                return end_start_up(1);
+            }
+            break;
+    }
+    if (!parse_object_file()) {
+        platform_message_box(OBJECT_FILE_ERROR_TEXT, MessageStyle::file_error);
+        return end_start_up(1);
+    }
+    return true;
+}
+
 }  // namespace
 
-bool start_up() {
+bool start_up_sequence(const StartUpPlan& plan) {
+    ExitCode = 0;
     uint16_t width = 0, height = 0;
-    platform_screen_size(&width, &height);
-    // A screen that leaves no view cannot be drawn on at all.
+    if (!platform_screen_size(&width, &height)) {
+        // No display: the binding has said so; there is nowhere to show a box.
+        return end_start_up(1);
+    }
+    // A screen that leaves no view cannot be drawn on at all. This also sets
+    // the initial ViewScale.
     if (!set_view_geometry(width, height)) {
-        return fail_start_up(1);
+        return fail_start_up();
     }
-
     if (!allocate_view_buffers()) {
-        return fail_start_up(1);
+        return fail_start_up();
     }
-
     if (!platform_open_window(ScreenWidth, ScreenHeight + TITLE_STRIP_HEIGHT, WINDOW_CAPTION)) {
-        return fail_start_up(1);
+        return fail_start_up();
     }
     window_open = true;
 
-    for (uint32_t& p : ControlPanel) {
-        p = 0;
-    }
+    reset_profile();  // the segment rotations to 0, the axis handles to their places
+    clear_control_panel();
     vec4_normalize(ShadowPlane);
-    seed_random();
 
-    // Until the object-file dialog exists the program starts with the heart.
-    load_heart();
+    // The generator is seeded once; the control points are its first
+    // consumer and the bump map its next, so a fixed seed fixes both.
+    if (plan.fixed_seed) {
+        RandomState = plan.seed;
+    } else {
+        seed_random();
+    }
+    place_control_points_from_random_state();
+
+    if (!load_start_up_object(plan)) {
+        return false;
+    }
+    const auto refresh_start = std::chrono::steady_clock::now();
     refresh_derived_geometry(panel_value(ITEM_TEXTURE_MAPPING));
+    StartUpTimes.derived_geometry_ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - refresh_start).count();
 
     build_initial_maps();
+    // The bumps come before the stripes exist; from "rand" they do not read
+    // the texture.
     build_bump_map(panel_value(ITEM_BUMPS));
     fill_texture_stripes();
+    draw_panel();
     return true;
+}
+
+bool start_up() {
+    return start_up_sequence({StartObject::dialog, nullptr, false, 0});
 }
 
 void sync_frame_settings() {
@@ -142,6 +169,17 @@ void sync_frame_settings() {
     FrameSettings.current_segment = CurrentSegment;
     FrameSettings.segment_vertex_count = segment_vertex_count;
 }
+
+namespace {
+
+// Advances the counter "rotary" chooses; the other two keep their values.
+void advance_rotation(int step) {
+    int32_t* const COUNTERS[] = {&AngleY, &AngleX, &AngleZ};  // "y", "x", "z"
+    int32_t& counter = *COUNTERS[panel_value(ITEM_ROTARY) % 3];
+    counter = (counter + step) % 256;
+}
+
+}  // namespace
 
 int frame_loop() {
     for (;;) {
@@ -155,18 +193,7 @@ int frame_loop() {
             clear_pick_buffer();
             draw_edit_markers(edit_mode);
         }
-        const int step = editing ? 0 : panel_value(ITEM_RUN_STOP);
-        switch (panel_value(ITEM_ROTARY)) {
-            case 0:
-                AngleY = (AngleY + step) % 256;
-                break;
-            case 1:
-                AngleX = (AngleX + step) % 256;
-                break;
-            default:
-                AngleZ = (AngleZ + step) % 256;
-                break;
-        }
+        advance_rotation(editing ? 0 : panel_value(ITEM_RUN_STOP));
 
         platform_show_image(ColorBuffer, RenderWidth, RenderHeight, RenderWidth, 0, TITLE_STRIP_HEIGHT);
         platform_show_image(ControlPanel, PANEL_WIDTH, PANEL_HEIGHT, PANEL_WIDTH, ScreenWidth - PANEL_WIDTH, 0);
@@ -177,7 +204,8 @@ int frame_loop() {
                                 profile_editor_left(), profile_editor_top());
         }
         const uint8_t model = panel_value(ITEM_DRAW_MODEL);
-        platform_print_text(10, 10, DrawModels[model < DRAW_MODEL_COUNT ? model : 0].name, DRAW_MODEL_NAME_LENGTH);
+        platform_print_text(TITLE_TEXT_X, TITLE_TEXT_Y, DrawModels[model < DRAW_MODEL_COUNT ? model : 0].name,
+                            DRAW_MODEL_NAME_LENGTH);
         if (!editing) {
             platform_sleep(2);
         }
@@ -208,29 +236,8 @@ int shut_down(int code) {
 }
 
 int run_tessaline() {
-    ExitCode = 0;
     if (!start_up()) {
         return ExitCode;
     }
     return shut_down(frame_loop());
-}
-
-void window_procedure(const PlatformEvent& event) {
-    switch (event.kind) {
-        case EventKind::key_down:
-            if (event.key == KEY_ESCAPE) {
-                platform_post_quit(0);
-            }
-            break;
-        case EventKind::window_destroyed:
-            platform_post_quit(0);
-            break;
-        default:
-            break;
-    }
-    dispatch_command();
-}
-
-void dispatch_command() {
-    PendingCommand = 0;
 }

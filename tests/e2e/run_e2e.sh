@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Drives the real program on a private X server (Xvfb, no window manager):
-#   1. the window appears, the draw model's name is printed in the title strip,
-#      and Escape ends the program with exit code 0;
+#   1. the window appears with the open-file dialog, a sample object is chosen
+#      by typing its path, the draw model's name is printed in the title strip
+#      and the panel is drawn, and Escape ends the program with exit code 0;
 #   2. closing the window the way a window manager does (WM_DELETE_WINDOW)
 #      also ends it with exit code 0.
 # Each run starts in an empty temporary directory. Everything is bounded in
@@ -25,10 +26,15 @@ CAPTION="Tessaline SSE3"
 
 # Checks that must pass, and checks only reported until the parts that draw
 # those areas are finished. Tightening a check = moving its name up.
-REQUIRED_CHECKS="title_text"
-REPORTED_CHECKS="panel_drawn view_drawn"
+REQUIRED_CHECKS="title_text panel_drawn"
+REPORTED_CHECKS="view_drawn"
+
+# The object chosen in the start-up dialog: a sample the program ships.
+SAMPLE_OBJECT="$(cd "$(dirname "$0")/../../assets/objects" && pwd)/heart.3ds"
+DIALOG_TITLE="Open"
 
 WINDOW_TIMEOUT=20   # seconds for the window to appear
+DIALOG_TIMEOUT=20   # seconds for the open-file dialog to appear
 DRAW_TIMEOUT=15     # seconds for the required checks to pass on a screenshot
 EXIT_TIMEOUT=15     # seconds for the program to end after Escape or close
 
@@ -172,6 +178,21 @@ start_program() {
   fi
 }
 
+# Chooses the sample object in the start-up dialog as a user would: Ctrl+L
+# opens the location field, the path is typed, Return opens the file.
+choose_sample_object() {
+  local dialog
+  dialog=$(timeout "$DIALOG_TIMEOUT" xdotool search --sync --onlyvisible --name "^$DIALOG_TITLE\$" 2>/dev/null | head -n 1)
+  [ -n "$dialog" ] || return 1
+  # The dialog sizes itself when it maps; give it a moment to settle.
+  sleep 1
+  xdotool windowfocus --sync "$dialog" key --clearmodifiers ctrl+l || return 1
+  sleep 0.3
+  xdotool type --delay 10 "$SAMPLE_OBJECT" || return 1
+  sleep 0.3
+  xdotool key Return
+}
+
 # Takes screenshots until the required checks pass or time runs out; leaves
 # the last one at the given path.
 screenshot_until_drawn() {
@@ -208,6 +229,8 @@ run_once() {
   shot="$WORK/$label.png"
   start_program "$run_dir" || fail "$label: no window named \"$CAPTION\" within ${WINDOW_TIMEOUT}s"
   echo "$label: window $WINDOW_ID"
+  choose_sample_object || { cat "$run_dir/output.log" >&2; fail "$label: could not choose $SAMPLE_OBJECT in the dialog"; }
+  echo "$label: chose $SAMPLE_OBJECT"
   screenshot_until_drawn "$shot"
   cp "$shot" "$OUT_DIR/e2e-$label.png" 2>/dev/null
   run_checks "$shot" $REQUIRED_CHECKS || fail "$label: the window's picture is wrong (see e2e-$label.png)"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "editing/mesh_editor.h"
 #include "mesh/mesh.h"
@@ -17,6 +18,8 @@ class EditFrameTest : public ::testing::Test {
   protected:
     void SetUp() override {
         headless_reset(640, 360);  // a 240 x 260 view
+        // The start-up dialog is answered with the sample heart.
+        headless_dialog_answers({std::string(TESSALINE_SOURCE_DIR) + "/assets/objects/heart.3ds"});
         headless_keep_images(true);
         reset_panel();
         AngleX = AngleY = AngleZ = 0;

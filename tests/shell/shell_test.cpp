@@ -1,32 +1,19 @@
-#include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "maps/textures.h"
-#include "pipeline/frame.h"
-#include "pipeline/view.h"
-#include "shell/panel.h"
-#include "shell/platform/headless/headless.h"
-#include "shell/shell.h"
+#include "mesh/mesh.h"
+#include "shell/object_file.h"
+#include "shell_fixture.h"
 
 namespace {
 
-class ShellTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        headless_reset(640, 360);
-        reset_panel();
-        AngleX = AngleY = AngleZ = 0;
-    }
-};
-
-int frames_shown(int x, int y) {
-    int n = 0;
-    for (const ShownImage& s : Headless.shown) {
-        n += s.x == x && s.y == y;
-    }
-    return n;
+std::string sample_object(const char* name) {
+    return std::string(TESSALINE_SOURCE_DIR) + "/assets/objects/" + name;
 }
 
 }  // namespace
@@ -43,7 +30,8 @@ TEST_F(ShellTest, RunsFramesUntilScriptedEscape) {
     const int frames = 7;
     EXPECT_EQ(Headless.polls, frames);
     EXPECT_EQ(frames_shown(0, 30), frames);
-    EXPECT_EQ(frames_shown(240, 0), frames);
+    // Start-up shows the panel once when it draws it, then every frame does.
+    EXPECT_EQ(frames_shown(240, 0), frames + 1);
     ASSERT_EQ(int(Headless.printed.size()), frames);
     for (const PrintedText& t : Headless.printed) {
         EXPECT_EQ(t.x, 10);
@@ -80,7 +68,102 @@ TEST_F(ShellTest, StartUpBuildsRandomBumpsThenTheStripes) {
         column_changes += BumpMap[r * MAP_SIZE + 100] != BumpMap[(r - 1) * MAP_SIZE + 100];
     }
     EXPECT_GT(column_changes, 100);
-    shut_down(0);
+}
+
+TEST_F(ShellTest, DialogOpensInTheSampleObjectsWithTheThreeFilters) {
+    headless_script({{0, key_event(KEY_ESCAPE)}});
+    EXPECT_EQ(run_tessaline(), 0);
+    ASSERT_EQ(Headless.dialogs.size(), 1u);
+    const DialogRequest& d = Headless.dialogs[0];
+    // Run from the build tree, the samples are the source tree's.
+    EXPECT_EQ(std::filesystem::path(d.start_folder), std::filesystem::path(TESSALINE_SOURCE_DIR) / "assets/objects");
+    EXPECT_TRUE(std::filesystem::is_directory(d.start_folder));
+    const std::vector<std::string> names = {"3ds objects (*.3ds)", "asc objects (*.asc)", "All files (*.*)"};
+    const std::vector<std::string> patterns = {"*.3ds", "*.asc", "*.*"};
+    EXPECT_EQ(d.filter_names, names);
+    EXPECT_EQ(d.filter_patterns, patterns);
+    // The window is repainted once the dialog is gone.
+    EXPECT_EQ(Headless.repaints, 1);
+}
+
+TEST_F(ShellTest, GoodObjectFilesOfBothKindsAreLoaded) {
+    struct Case {
+        std::string path;
+        ObjectFileKind kind;
+        uint16_t vertices, faces;
+    };
+    const Case cases[] = {
+        {GOOD_3DS, ObjectFileKind::three_ds, 26, 48},
+        {test_object("asc/TESTI.ASC"), ObjectFileKind::asc, 7, 7},  // the first tri-mesh object
+        // The samples the dialog offers.
+        {sample_object("heart.3ds"), ObjectFileKind::three_ds, 76, 109},
+        {sample_object("tetrahedron.asc"), ObjectFileKind::asc, 4, 4},
+        {sample_object("PXLSHIP.3DS"), ObjectFileKind::three_ds, 129, 230},
+        {sample_object("fels.3ds"), ObjectFileKind::three_ds, 386, 768},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        headless_dialog_answers({c.path});
+        ASSERT_TRUE(start_up()) << c.path;
+        EXPECT_EQ(ObjectFile.kind, c.kind) << c.path;
+        EXPECT_EQ(ObjectFile.size, std::filesystem::file_size(c.path)) << c.path;
+        EXPECT_EQ(Mesh.vertex_count, c.vertices) << c.path;
+        EXPECT_EQ(Mesh.face_count, c.faces) << c.path;
+        EXPECT_TRUE(Headless.message_boxes.empty()) << c.path;
+        headless_auto_quit_after(2);
+        EXPECT_EQ(frame_loop(), 99) << c.path;  // the binding's own quit once the script is used up
+        shut_down(0);
+    }
+}
+
+// Cancel ends the program quietly with 0; a file that cannot be used shows
+// the object-file message and ends with 1. Nothing is drawn in either case.
+TEST_F(ShellTest, CancelledDialogAndBadFilesEndTheProgram) {
+    const std::string empty_dir = ::testing::TempDir();
+    // A main chunk that claims more bytes than the file has.
+    const std::string truncated = empty_dir + "/truncated.3ds";
+    FILE* f = std::fopen(truncated.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    const uint8_t header[] = {0x4D, 0x4D, 0x10, 0x00, 0x00, 0x00};
+    std::fwrite(header, 1, sizeof header, f);
+    std::fclose(f);
+    struct Case {
+        std::string answer;  // empty = cancel
+        int exit_code;
+    };
+    const Case cases[] = {
+        {"", 0},
+        {test_object("3ds/does-not-exist.3ds"), 1},  // cannot be opened
+        {empty_dir, 1},                              // a folder: opens, but has nothing to read
+        {test_object("3ds/empty.3ds"), 1},           // empty
+        {test_object("3ds/wrong.3ds"), 1},           // read, but the count pass rejects it
+        {truncated, 1},                              // a 3DS image the count pass rejects
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        headless_dialog_answers({c.answer});
+        EXPECT_EQ(run_tessaline(), c.exit_code) << c.answer;
+        if (c.exit_code == 0) {
+            EXPECT_TRUE(Headless.message_boxes.empty());
+        } else {
+            ASSERT_EQ(Headless.message_boxes.size(), 1u) << c.answer;
+            EXPECT_EQ(Headless.message_boxes[0], "Not an 3d object file or read error.");
+            EXPECT_EQ(Headless.message_box_styles[0], MessageStyle::file_error);
+        }
+        EXPECT_EQ(frames_shown(0, 30), 0) << c.answer;
+        EXPECT_EQ(Headless.polls, 0) << c.answer;
+        EXPECT_FALSE(Headless.window_open) << c.answer;
+        EXPECT_EQ(ColorBuffer, nullptr) << c.answer;
+    }
+}
+
+TEST_F(ShellTest, NoDisplayEndsWithOneWithoutAWindowOrBox) {
+    headless_reset(0, 0);
+    EXPECT_EQ(run_tessaline(), 1);
+    EXPECT_TRUE(Headless.message_boxes.empty());
+    EXPECT_TRUE(Headless.caption.empty());
+    EXPECT_TRUE(Headless.dialogs.empty());
+    EXPECT_EQ(Headless.allocations, 0);
 }
 
 TEST_F(ShellTest, WindowDestroyedEndsWithCodeZero) {
@@ -96,30 +179,32 @@ TEST_F(ShellTest, StoppedCountersStandStillAndWrapAt256) {
     EXPECT_EQ(AngleY, 0);
     EXPECT_EQ(frames_shown(0, 30), 5);  // frames are still drawn and shown
 
-    headless_reset(640, 360);
-    reset_panel();
+    SetUp();
     PanelItems[ITEM_ROTARY].value = 2;
     AngleZ = 254;
     headless_script({{1, key_event(KEY_ESCAPE)}});
     EXPECT_EQ(run_tessaline(), 0);
     EXPECT_EQ(AngleZ, 1);  // 254 + 3 frames, modulo 256
+    EXPECT_EQ(AngleY, 0);
 }
 
 TEST_F(ShellTest, StartupFailsWhenABufferCannotBeHad) {
     for (int n = 1; n <= 4; ++n) {
-        headless_reset(640, 360);
+        SetUp();
         headless_fail_allocation(n);
-        EXPECT_NE(run_tessaline(), 0) << n;
+        EXPECT_EQ(run_tessaline(), 1) << n;
         ASSERT_EQ(Headless.message_boxes.size(), 1u) << n;
         EXPECT_EQ(Headless.message_boxes[0], "Startup failed.");
+        EXPECT_EQ(Headless.message_box_styles[0], MessageStyle::startup_error);
         EXPECT_TRUE(Headless.shown.empty());
+        EXPECT_TRUE(Headless.dialogs.empty());
         EXPECT_EQ(ColorBuffer, nullptr);
     }
 }
 
 TEST_F(ShellTest, ScreenTooSmallForAViewFailsCleanly) {
     headless_reset(400, 500);
-    EXPECT_NE(run_tessaline(), 0);
+    EXPECT_EQ(run_tessaline(), 1);
     ASSERT_EQ(Headless.message_boxes.size(), 1u);
     EXPECT_EQ(Headless.message_boxes[0], "Startup failed.");
     EXPECT_EQ(Headless.allocations, 0);

@@ -31,8 +31,9 @@ struct FileFilter {
     const char* pattern;  // e.g. "*.3ds"
 };
 
-// Size of the primary screen in pixels.
-void platform_screen_size(uint16_t* width, uint16_t* height);
+// Size of the primary screen in pixels. False when there is no display to
+// show a window on; the binding has then told the user on standard error.
+bool platform_screen_size(uint16_t* width, uint16_t* height);
 // Opens the one window with the given client size and caption; false if it cannot be made.
 bool platform_open_window(int client_width, int client_height, const char* caption);
 // Zero-filled memory for the per-pixel buffers; null on failure.

@@ -49,6 +49,7 @@ struct HeadlessRecord {
 };
 
 // Starts afresh: screen size, no script, nothing recorded, no failures planned.
+// A 0 x 0 screen stands for no display at all.
 void headless_reset(uint16_t screen_width, uint16_t screen_height);
 void headless_script(const std::vector<ScriptedEvent>& events);
 // Answers of the next open-file dialogs, in order; an empty string cancels.

@@ -110,9 +110,10 @@ PlatformEvent mouse_event(EventKind kind, int16_t x, int16_t y) {
     return PlatformEvent{kind, 0, x, y, 0};
 }
 
-void platform_screen_size(uint16_t* width, uint16_t* height) {
+bool platform_screen_size(uint16_t* width, uint16_t* height) {
     *width = screen_w;
     *height = screen_h;
+    return screen_w != 0 || screen_h != 0;
 }
 
 bool platform_open_window(int client_width, int client_height, const char* caption) {

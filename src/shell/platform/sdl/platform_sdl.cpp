@@ -40,6 +40,8 @@ constexpr int FILE_DIALOG_HEIGHT = 560;
 // Rectangles drawn since the last present; flushed together once per frame.
 constexpr int MAX_PENDING_RECTS = 16;
 
+constexpr const char* NO_DISPLAY_TEXT = "cannot open a window: no display (set DISPLAY or run under a desktop)";
+
 bool VideoTried = false;
 bool VideoReady = false;
 bool GtkTried = false;
@@ -64,13 +66,20 @@ bool ensure_video() {
     // Closing the window must arrive as the window's own close event, once.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "Tessaline: no video: %s\n", SDL_GetError());
+        std::fprintf(stderr, "%s\n", NO_DISPLAY_TEXT);
+        return false;
+    }
+    // Without a usable display SDL falls back to drivers that draw nowhere
+    // (offscreen, dummy); the program would run invisibly. Only a driver the
+    // user named explicitly may be such a one.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool named = SDL_getenv("SDL_VIDEODRIVER") && *SDL_getenv("SDL_VIDEODRIVER");
+    if (!named && (!driver || (std::strcmp(driver, "x11") != 0 && std::strcmp(driver, "wayland") != 0))) {
+        SDL_Quit();
+        std::fprintf(stderr, "%s\n", NO_DISPLAY_TEXT);
         return false;
     }
     VideoReady = true;
-    // Without a usable display SDL may fall back to an invisible window; say
-    // which driver we got so that such a run can be recognised.
-    std::fprintf(stderr, "Tessaline: video driver %s\n", SDL_GetCurrentVideoDriver());
     QuitEventType = SDL_RegisterEvents(1);
     // Printable keys would otherwise also queue text events.
     SDL_StopTextInput();
@@ -393,17 +402,18 @@ bool gtk_message_box(const char* text, MessageStyle style) {
 
 }  // namespace
 
-void platform_screen_size(uint16_t* width, uint16_t* height) {
+bool platform_screen_size(uint16_t* width, uint16_t* height) {
     *width = 0;
     *height = 0;
-    if (!ensure_video()) return;
+    if (!ensure_video()) return false;
     SDL_DisplayMode mode;
     if (SDL_GetDesktopDisplayMode(0, &mode) != 0) {
-        std::fprintf(stderr, "Tessaline: no display mode: %s\n", SDL_GetError());
-        return;
+        std::fprintf(stderr, "%s\n", NO_DISPLAY_TEXT);
+        return false;
     }
     *width = static_cast<uint16_t>(mode.w);
     *height = static_cast<uint16_t>(mode.h);
+    return true;
 }
 
 bool platform_open_window(int client_width, int client_height, const char* caption) {
@@ -457,7 +467,7 @@ void platform_print_text(int x, int y, const char* text, int length) {
         for (int i = 0; i < count; ++i) {
             unsigned c = static_cast<unsigned char>(text[start + i]);
             for (int r = 0; r < GLYPH_HEIGHT; ++r) {
-                uint8_t bits = PanelFont[(c / 16) * 256 + r * 16 + (15 - c % 16)];
+                uint8_t bits = panel_font_row(static_cast<unsigned char>(c), r);
                 uint32_t* row = TextStrip + r * strip_width + i * GLYPH_WIDTH;
                 for (int k = 0; k < GLYPH_WIDTH; ++k) row[k] = (bits >> k) & 1 ? TEXT_PAPER : TEXT_INK;
             }

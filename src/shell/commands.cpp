@@ -1,0 +1,173 @@
+#include "shell/commands.h"
+
+#include <cstdint>
+#include <iterator>
+
+#include "editing/subdivision.h"
+#include "formats/object_3ds.h"
+#include "formats/object_asc.h"
+#include "maps/lights.h"
+#include "maps/textures.h"
+#include "math/kernels.h"
+#include "mesh/builtin_objects.h"
+#include "mesh/derived.h"
+#include "mesh/mesh.h"
+#include "pipeline/view.h"
+#include "shell/object_file.h"
+#include "shell/panel.h"
+#include "shell/platform/platform.h"
+#include "shell/profile_input.h"
+#include "shell/shell.h"
+
+namespace {
+
+constexpr float ZOOM_IN_FACTOR = 1.2f;
+constexpr float ZOOM_OUT_FACTOR = 0.8f;
+
+void refresh_mesh() {
+    refresh_derived_geometry(panel_value(ITEM_TEXTURE_MAPPING));
+}
+
+// Items whose value other code reads each frame: nothing to do at once.
+void read_by_the_frame() {}
+
+void zoom_in() {
+    ViewScale = ViewScale * ZOOM_IN_FACTOR;
+}
+
+void zoom_out() {
+    ViewScale = ViewScale * ZOOM_OUT_FACTOR;
+}
+
+void project_texture_coordinates() {
+    compute_texture_coordinates(panel_value(ITEM_TEXTURE_MAPPING));
+}
+
+void new_lights() {
+    randomize_lights();
+    normalize_lights();
+    build_light_map();
+    build_environment_map();
+}
+
+// The next frame prints the new name over a clean strip.
+void black_out_title_strip() {
+    platform_fill_black(0, 0, RenderWidth, TITLE_STRIP_HEIGHT);
+}
+
+void new_bumps() {
+    build_bump_map(panel_value(ITEM_BUMPS));
+}
+
+// Indexed by the "texture" value: "str.", "xor", "none".
+constexpr void (*TEXTURE_PATTERNS[])() = {fill_texture_stripes, fill_texture_xor, fill_texture_white};
+
+// A new pattern replaces a loaded raw texture too; bumps "tex" follow it.
+void new_texture() {
+    TEXTURE_PATTERNS[panel_value(ITEM_TEXTURE) % 3]();
+    build_bump_map(panel_value(ITEM_BUMPS));
+}
+
+// Failures are silent: the writers leave an older file as it was, and the
+// Mesh is only read.
+void save_object() {
+    write_asc_file("object.asc");
+    write_3ds_file("object.3ds");
+}
+
+void next_segment() {
+    next_profile_segment();
+}
+
+void displace() {
+    displace_and_refresh(panel_value(ITEM_TEXTURE_MAPPING));
+}
+
+// Does nothing above 16000 vertices or faces.
+void subdivide() {
+    subdivide_and_refresh(panel_value(ITEM_TEXTURE_MAPPING));
+}
+
+// The file object comes from the image read at start-up, which was accepted
+// then and has not changed since; a rejection would leave the Mesh as it is.
+void reparse_object_file() {
+    if (parse_object_file()) {
+        refresh_mesh();
+    }
+}
+
+void build_heart() {
+    load_heart();
+    refresh_mesh();
+}
+
+void build_tetrahedron() {
+    load_tetrahedron();
+    refresh_mesh();
+}
+
+// "r.s." allocates the surfaces' arrays, each surface draws the editor first
+// and refreshes the derived geometry itself; the refresh is run once more as
+// for every object.
+void build_surface() {
+    select_surface_object(panel_value(ITEM_CURRENT_OBJECT));
+    refresh_mesh();
+}
+
+// Indexed by the "cur object" value: "file", "hrt", "tetr", "r.s.", "pipe", "r.sp".
+constexpr void (*OBJECT_BUILDERS[])() = {reparse_object_file, build_heart,   build_tetrahedron,
+                                         build_surface,       build_surface, build_surface};
+
+void new_object() {
+    OBJECT_BUILDERS[panel_value(ITEM_CURRENT_OBJECT) % 6]();
+}
+
+void new_shadow() {
+    randomize_shadow();
+    vec4_normalize(ShadowPlane);
+}
+
+struct Command {
+    uint16_t number;  // the posting item's position in the panel table
+    void (*action)();
+};
+
+constexpr Command COMMANDS[] = {
+    {1, read_by_the_frame},            // "rotary"
+    {2, read_by_the_frame},            // "mot. blur"
+    {3, zoom_in},                      // "zoom in"
+    {4, zoom_out},                     // "zoom out"
+    {5, project_texture_coordinates},  // "tex. mapp."
+    {6, new_lights},                   // "ran. light"
+    {7, black_out_title_strip},        // "dr. model"
+    {8, new_bumps},                    // "bumps"
+    {9, new_texture},                  // "texture"
+    {10, save_object},                 // "save obj."
+    {11, read_by_the_frame},           // "run / stop"
+    {12, next_segment},                // "cur.segm."
+    {13, displace},                    // "do displ."
+    {14, subdivide},                   // "do triang."
+    {15, new_object},                  // "cur object"
+    {16, new_shadow},                  // "rand. shd."
+    {17, read_by_the_frame},           // "edit mesh."
+};
+constexpr int COMMAND_COUNT = int(sizeof(COMMANDS) / sizeof(COMMANDS[0]));
+static_assert(COMMAND_COUNT == PANEL_ITEM_COUNT, "one command per panel item");
+
+constexpr bool numbered_in_order() {
+    for (int i = 0; i < COMMAND_COUNT; ++i) {
+        if (COMMANDS[i].number != i + 1) return false;
+    }
+    return true;
+}
+static_assert(numbered_in_order(), "command n is entry n - 1");
+
+}  // namespace
+
+void dispatch_command() {
+    const uint16_t command = PendingCommand;
+    PendingCommand = 0;
+    if (command >= 1 && command <= COMMAND_COUNT) {
+        COMMANDS[command - 1].action();
+    }
+}

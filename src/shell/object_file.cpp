@@ -1,0 +1,101 @@
+#include "shell/object_file.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "shell/platform/platform.h"
+#include "shell/shell.h"
+
+ObjectFileRecord ObjectFile = {nullptr, 0, ObjectFileKind::asc};
+
+namespace {
+
+const FileFilter OBJECT_FILTERS[] = {
+    {"3ds objects (*.3ds)", "*.3ds"},
+    {"asc objects (*.asc)", "*.asc"},
+    {"All files (*.*)", "*.*"},
+};
+
+std::string SampleFolder;
+bool SampleFolderFound = false;
+
+bool directory_exists(const std::filesystem::path& path) {
+    std::error_code error;
+    return std::filesystem::is_directory(path, error);
+}
+
+}  // namespace
+
+void set_object_file(uint8_t* bytes, size_t size) {
+    std::free(ObjectFile.bytes);
+    ObjectFile.bytes = bytes;
+    ObjectFile.size = size;
+    ObjectFile.kind = object_file_kind(bytes, size);
+}
+
+bool read_object_file(const char* path) {
+    std::FILE* file = path ? std::fopen(path, "rb") : nullptr;
+    if (!file) {
+        return false;
+    }
+    // A directory opens, but has no size to read.
+    struct stat status;
+    uint8_t* bytes = nullptr;
+    size_t size = 0;
+    bool ok = fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0;
+    if (ok) {
+        size = size_t(status.st_size);
+        bytes = static_cast<uint8_t*>(std::malloc(size));
+        ok = bytes && std::fread(bytes, 1, size, file) == size;
+    }
+    std::fclose(file);
+    if (!ok) {
+        std::free(bytes);
+        return false;
+    }
+    set_object_file(bytes, size);
+    return true;
+}
+
+bool parse_object_file() {
+    return load_object_image(ObjectFile.bytes, ObjectFile.size, ObjectFile.kind);
+}
+
+const char* sample_objects_folder() {
+    if (!SampleFolderFound) {
+        SampleFolderFound = true;
+        std::error_code error;
+        const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+        const std::filesystem::path installed = program.parent_path().parent_path() / "share/tessaline/objects";
+        if (!error && directory_exists(installed)) {
+            SampleFolder = installed.string();
+#ifdef TESSALINE_SAMPLE_OBJECTS_DIR
+        } else if (directory_exists(TESSALINE_SAMPLE_OBJECTS_DIR)) {
+            SampleFolder = TESSALINE_SAMPLE_OBJECTS_DIR;
+#endif
+        }
+    }
+    return SampleFolder.c_str();
+}
+
+bool open_object_file() {
+    char path[OBJECT_PATH_SIZE] = {};
+    const char* folder = sample_objects_folder();
+    if (!platform_open_file_dialog(*folder ? folder : nullptr, OBJECT_FILTERS, 3, path, sizeof path)) {
+        ExitCode = 0;
+        return false;
+    }
+    if (!read_object_file(path)) {
+        // Ending with 0 here would tell a calling script that all went well.
+        platform_message_box(OBJECT_FILE_ERROR_TEXT, MessageStyle::file_error);
+        ExitCode = 1;
+        return false;
+    }
+    platform_request_repaint();
+    return true;
+}

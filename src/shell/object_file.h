@@ -1,0 +1,38 @@
+// The object file chosen at start-up: read whole into memory once and kept
+// for the whole run, so that "cur object" = "file" can rebuild it later.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "formats/object_reader.h"
+
+struct ObjectFileRecord {
+    uint8_t* bytes;  // malloc'ed, size bytes
+    size_t size;
+    ObjectFileKind kind;
+};
+extern ObjectFileRecord ObjectFile;
+
+// Longest path the open-file dialog may return, terminating zero included.
+constexpr size_t OBJECT_PATH_SIZE = 260;
+
+// Takes over a file image (malloc'ed) as the ObjectFile and classifies it.
+void set_object_file(uint8_t* bytes, size_t size);
+// Reads a regular, non-empty file whole into the ObjectFile. False (and the
+// ObjectFile as it was) if it cannot be opened or read or is empty.
+bool read_object_file(const char* path);
+// Count pass, allocation and load pass of the ObjectFile's reader. False (and
+// the Mesh untouched) when the count pass rejects the image.
+bool parse_object_file();
+
+// The folder the start-up dialog opens in: the sample objects installed
+// beside the program (<prefix>/share/tessaline/objects for <prefix>/bin), or
+// the source tree's when the program runs from its build tree; empty if
+// neither exists (the dialog then opens in the current directory).
+const char* sample_objects_folder();
+
+// The start-up dialog and read. True with the ObjectFile filled. False when
+// the program must end: cancelled (ExitCode 0, nothing shown), or a file that
+// cannot be read (the object-file message shown, ExitCode 1).
+bool open_object_file();

@@ -1,0 +1,225 @@
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "formats/object_3ds.h"
+#include "formats/object_asc.h"
+#include "mesh/mesh.h"
+#include "shell/object_file.h"
+#include "shell_fixture.h"
+
+namespace {
+
+constexpr uint16_t KEY_F2 = 0x71, KEY_F3 = 0x72, KEY_F8 = 0x77, KEY_F9 = 0x78;
+
+struct MeshCopy {
+    uint16_t vertices, faces;
+    std::vector<Vec3> positions;
+    std::vector<Face> indices;
+};
+
+MeshCopy copy_mesh() {
+    return {Mesh.vertex_count, Mesh.face_count, std::vector<Vec3>(VertexPosition, VertexPosition + Mesh.vertex_count),
+            std::vector<Face>(FaceIndices, FaceIndices + Mesh.face_count)};
+}
+
+bool same_mesh(const MeshCopy& a, const MeshCopy& b) {
+    return a.vertices == b.vertices && a.faces == b.faces &&
+           std::memcmp(a.positions.data(), b.positions.data(), a.positions.size() * sizeof(Vec3)) == 0 &&
+           std::memcmp(a.indices.data(), b.indices.data(), a.indices.size() * sizeof(Face)) == 0;
+}
+
+std::vector<uint8_t> read_bytes(const std::string& path) {
+    std::vector<uint8_t> bytes(std::filesystem::file_size(path));
+    FILE* f = std::fopen(path.c_str(), "rb");
+    EXPECT_NE(f, nullptr) << path;
+    if (f) {
+        EXPECT_EQ(std::fread(bytes.data(), 1, bytes.size(), f), bytes.size());
+        std::fclose(f);
+    }
+    return bytes;
+}
+
+// Runs the test body in an empty temporary directory, then returns.
+class WorkingDirectory {
+  public:
+    WorkingDirectory() : old_(std::filesystem::current_path()) {
+        char name[] = "/tmp/tessaline-shell-XXXXXX";
+        dir_ = mkdtemp(name);
+        std::filesystem::current_path(dir_);
+    }
+    ~WorkingDirectory() {
+        std::filesystem::current_path(old_);
+        std::filesystem::remove_all(dir_);
+    }
+    const std::filesystem::path& path() const { return dir_; }
+
+  private:
+    std::filesystem::path old_, dir_;
+};
+
+}  // namespace
+
+TEST_F(ShellTest, DrawModelClickWrapsToNodesAndBlacksOutTheTitleStrip) {
+    start();
+    click_item(ITEM_DRAW_MODEL);
+    EXPECT_EQ(panel_value(ITEM_DRAW_MODEL), 0);
+    EXPECT_EQ(PendingCommand, 0);  // executed at the end of the message
+    ASSERT_EQ(Headless.filled.size(), 1u);
+    EXPECT_EQ(Headless.filled[0].left, 0);
+    EXPECT_EQ(Headless.filled[0].top, 0);
+    EXPECT_EQ(Headless.filled[0].right, RenderWidth);
+    EXPECT_EQ(Headless.filled[0].bottom, 30);
+}
+
+TEST_F(ShellTest, ZoomKeysScaleTheViewEachTimeTheyArrive) {
+    start();
+    float expected = ViewScale;
+    // F3 held down: the auto-repeated presses act one by one; keypad plus too.
+    for (uint16_t key : {KEY_F3, KEY_F3, KEY_F3, uint16_t(0x6B)}) {
+        send(key_event(key));
+        expected = expected * 1.2f;
+        EXPECT_EQ(ViewScale, expected);
+    }
+    for (uint16_t key : {uint16_t(0x73), uint16_t(0x6D)}) {  // F4, keypad minus
+        send(key_event(key));
+        expected = expected * 0.8f;
+        EXPECT_EQ(ViewScale, expected);
+    }
+}
+
+TEST_F(ShellTest, CrossedPressAndReleaseZoomOnlyOnTheSecondTry) {
+    start();
+    const float scale = ViewScale;
+    send(mouse_event(EventKind::left_down, int16_t(item_x(ITEM_ZOOM_IN)), int16_t(item_y(ITEM_ZOOM_IN))));
+    send(mouse_event(EventKind::left_up, int16_t(item_x(ITEM_ZOOM_OUT)), int16_t(item_y(ITEM_ZOOM_OUT))));
+    EXPECT_EQ(ViewScale, scale);
+    send(mouse_event(EventKind::left_down, int16_t(item_x(ITEM_ZOOM_OUT)), int16_t(item_y(ITEM_ZOOM_OUT))));
+    send(mouse_event(EventKind::left_up, int16_t(item_x(ITEM_ZOOM_IN)), int16_t(item_y(ITEM_ZOOM_IN))));
+    EXPECT_EQ(ViewScale, scale * 1.2f);
+}
+
+// Escape and closing the window end the program whatever it is doing.
+TEST_F(ShellTest, EscapeAndCloseEndTheProgramFromAnyState) {
+    const int16_t panel_x = 240 + 10, zoom_y = 50;
+    const std::vector<std::vector<ScriptedEvent>> states = {
+        {},
+        {{0, mouse_event(EventKind::left_down, panel_x, zoom_y)}},  // a button held down
+        {{0, mouse_event(EventKind::right_down, 20, 40)}, {0, mouse_event(EventKind::mouse_move, 30, 60)}},
+        {{0, key_event(0x56)}},                                                    // "edit mesh." at "vert"
+        {{0, key_event(KEY_F2)}, {0, key_event(KEY_F2)}, {0, key_event(KEY_F2)}},  // "cur object" at "r.s."
+        {{0, mouse_event(EventKind::left_down, 20, 40)}, {0, mouse_event(EventKind::mouse_move, 25, 45)}},
+    };
+    for (const PlatformEvent& end : {key_event(KEY_ESCAPE), PlatformEvent{EventKind::window_destroyed, 0, 0, 0, 0}}) {
+        for (size_t s = 0; s < states.size(); ++s) {
+            SetUp();
+            std::vector<ScriptedEvent> script = states[s];
+            script.push_back({0, end});
+            headless_script(script);
+            EXPECT_EQ(run_tessaline(), 0) << "state " << s;
+            EXPECT_FALSE(Headless.window_open) << "state " << s;
+        }
+    }
+}
+
+TEST_F(ShellTest, SegmentCommandLeavesTheSegmentOfNonProceduralObjects) {
+    start();
+    for (int object = OBJECT_FILE; object <= OBJECT_TETRAHEDRON; ++object) {
+        ASSERT_EQ(panel_value(ITEM_CURRENT_OBJECT), object);
+        const uint8_t value = panel_value(ITEM_CURRENT_SEGMENT);
+        send(key_event(KEY_F9));
+        EXPECT_EQ(CurrentSegment, 0) << object;
+        EXPECT_EQ(panel_value(ITEM_CURRENT_SEGMENT), (value + 1) % 2) << object;
+        send(key_event(KEY_F2));
+    }
+    ASSERT_EQ(panel_value(ITEM_CURRENT_OBJECT), OBJECT_REVOLUTION);
+    send(key_event(KEY_F9));
+    EXPECT_EQ(CurrentSegment, 1);
+}
+
+TEST_F(ShellTest, ObjectCommandBuildsTheBuiltInsAndReparsesTheFile) {
+    WorkingDirectory dir;
+    start();
+    const MeshCopy at_start = copy_mesh();
+    render_frame();
+    send(key_event(KEY_F8));  // a save in between must not disturb the file image
+    send(key_event(KEY_F2));
+    EXPECT_EQ(Mesh.vertex_count, 76);  // "hrt"
+    EXPECT_EQ(Mesh.face_count, 109);
+    send(key_event(KEY_F2));
+    EXPECT_EQ(Mesh.vertex_count, 4);  // "tetr"
+    EXPECT_EQ(Mesh.face_count, 4);
+    for (int i = 0; i < 4; ++i) send(key_event(KEY_F2));  // r.s., pipe, r.sp, back to "file"
+    ASSERT_EQ(panel_value(ITEM_CURRENT_OBJECT), OBJECT_FILE);
+    EXPECT_TRUE(same_mesh(copy_mesh(), at_start));
+}
+
+TEST_F(ShellTest, SaveWritesBothFilesThatReadBackWithTheSameCounts) {
+    WorkingDirectory dir;
+    start();
+    render_frame();  // the ASC writer takes the last frame's positions
+    send(key_event(KEY_F8));
+    const std::vector<uint8_t> three_ds = read_bytes("object.3ds");
+    const std::vector<uint8_t> asc = read_bytes("object.asc");
+    const MeshCounts saved = Mesh;
+    Mesh = {0, 0};
+    ASSERT_TRUE(count_3ds_objects(three_ds.data(), three_ds.size()));
+    EXPECT_EQ(Mesh.vertex_count, saved.vertex_count);
+    EXPECT_EQ(Mesh.face_count, saved.face_count);
+    Mesh = {0, 0};
+    ASSERT_TRUE(count_asc_object(asc.data(), asc.size()));
+    EXPECT_EQ(Mesh.vertex_count, saved.vertex_count);
+    EXPECT_EQ(Mesh.face_count, saved.face_count);
+    Mesh = saved;
+    EXPECT_TRUE(Headless.message_boxes.empty());
+}
+
+TEST_F(ShellTest, FailedSaveLeavesTheProgramAndTheMeshAsTheyWere) {
+    WorkingDirectory dir;
+    // Folders where the files should go: nothing can be written there.
+    std::filesystem::create_directory("object.asc");
+    std::filesystem::create_directory("object.3ds");
+    start();
+    render_frame();
+    const MeshCopy before = copy_mesh();
+    send(key_event(KEY_F8));
+    EXPECT_TRUE(std::filesystem::is_directory("object.asc"));
+    EXPECT_TRUE(std::filesystem::is_directory("object.3ds"));
+    EXPECT_TRUE(same_mesh(copy_mesh(), before));
+    EXPECT_TRUE(Headless.message_boxes.empty());
+    // Still running: the next key acts.
+    send(key_event(KEY_F2));
+    EXPECT_EQ(Mesh.vertex_count, 76);
+}
+
+TEST_F(ShellTest, RightDragScrollsFromTheLastPosition) {
+    start();
+    send(mouse_event(EventKind::right_down, 100, 120));
+    EXPECT_TRUE(ScrollActive);
+    send(mouse_event(EventKind::mouse_move, 90, 130));
+    EXPECT_EQ(ScrollLast.x, 90);
+    EXPECT_EQ(ScrollLast.y, 130);
+    send(mouse_event(EventKind::right_up, 90, 130));
+    EXPECT_FALSE(ScrollActive);
+    send(mouse_event(EventKind::mouse_move, 10, 10));
+    EXPECT_EQ(ScrollLast.x, 90);
+}
+
+TEST_F(ShellTest, LeftPressOnAProceduralObjectStartsASegmentDragThatTheReleaseEnds) {
+    // A screen tall enough that the profile editor (from y = 300) leaves the
+    // panel free.
+    headless_reset(1280, 800);
+    headless_dialog_answers({GOOD_3DS});
+    start();
+    click_item(ITEM_DRAW_MODEL);
+    EXPECT_FALSE(SegmentDrag);  // not while "cur object" is "file"
+    PanelItems[ITEM_CURRENT_OBJECT].value = OBJECT_REVOLUTION;
+    send(mouse_event(EventKind::left_down, int16_t(item_x(ITEM_DRAW_MODEL)), int16_t(item_y(ITEM_DRAW_MODEL))));
+    EXPECT_TRUE(SegmentDrag);  // the panel counts as outside the profile editor
+    send(mouse_event(EventKind::left_up, 5, 300));
+    EXPECT_FALSE(SegmentDrag);
+    EXPECT_FALSE(PointDrag);
+}
