@@ -7,10 +7,8 @@
 
 #include "math/kernels.h"
 
+// The image is 400 x 400; the window is handed exactly these rows.
 constexpr int32_t PROFILE_EDITOR_SIZE = 400;
-// The image description handed to the window declares 430 rows; only the top
-// 400 exist and are ever shown.
-constexpr int32_t PROFILE_EDITOR_DECLARED_HEIGHT = 430;
 
 constexpr int32_t PROFILE_SEGMENT_SAMPLES = 24;
 constexpr int32_t PROFILE_SAMPLE_COUNT = 2 * PROFILE_SEGMENT_SAMPLES;
