@@ -4,3 +4,10 @@
 if(TARGET tessaline_platform_sdl)
   target_link_libraries(tessaline_platform_sdl PRIVATE tessaline_core)
 endif()
+
+# Without any display the program says so in one line and ends with 1; it
+# never runs on an invisible off-screen driver.
+if(TARGET tessaline)
+  add_test(NAME no_display_message
+           COMMAND sh -c "out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER $<TARGET_FILE:tessaline> 2>&1 </dev/null); rc=$?; test $rc -eq 1 && test \"$out\" = 'cannot open a window: no display (set DISPLAY or run under a desktop)'")
+endif()

@@ -65,6 +65,20 @@ bool ensure_video() {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // Closing the window must arrive as the window's own close event, once.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // Only the drivers of a display that is there are tried: SDL would
+    // otherwise fall back to drivers that draw nowhere, and a display library
+    // asked to connect to nothing prints its own complaints first.
+    const char* named_driver = SDL_getenv("SDL_VIDEODRIVER");
+    if (!named_driver || !*named_driver) {
+        const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+        const char* x11 = SDL_getenv("DISPLAY");
+        const bool has_wayland = wayland && *wayland, has_x11 = x11 && *x11;
+        if (!has_wayland && !has_x11) {
+            std::fprintf(stderr, "%s\n", NO_DISPLAY_TEXT);
+            return false;
+        }
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, has_wayland && has_x11 ? "wayland,x11" : has_wayland ? "wayland" : "x11");
+    }
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "%s\n", NO_DISPLAY_TEXT);
         return false;
@@ -73,7 +87,7 @@ bool ensure_video() {
     // (offscreen, dummy); the program would run invisibly. Only a driver the
     // user named explicitly may be such a one.
     const char* driver = SDL_GetCurrentVideoDriver();
-    const bool named = SDL_getenv("SDL_VIDEODRIVER") && *SDL_getenv("SDL_VIDEODRIVER");
+    const bool named = named_driver && *named_driver;
     if (!named && (!driver || (std::strcmp(driver, "x11") != 0 && std::strcmp(driver, "wayland") != 0))) {
         SDL_Quit();
         std::fprintf(stderr, "%s\n", NO_DISPLAY_TEXT);
