@@ -4,9 +4,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "maps/random.h"
 #include "maps/textures.h"
 #include "mesh/mesh.h"
+#include "pipeline/draw_models.h"
 #include "shell/object_file.h"
 #include "shell_fixture.h"
 
@@ -208,4 +211,42 @@ TEST_F(ShellTest, ScreenTooSmallForAViewFailsCleanly) {
     ASSERT_EQ(Headless.message_boxes.size(), 1u);
     EXPECT_EQ(Headless.message_boxes[0], "Startup failed.");
     EXPECT_EQ(Headless.allocations, 0);
+}
+
+// A fixed seed takes the place of start-up's one seeding: the control points
+// draw first, the bump map next, so the program and the bench tool (which
+// names its object instead of asking) build the same maps and the same first
+// frame from the same seed.
+TEST_F(ShellTest, FixedSeedFeedsTheControlPointsThenTheBumpsAndGivesTheSameFirstFrame) {
+    const auto first_frame = [](const StartUpPlan& plan, std::vector<uint32_t>& frame) {
+        ASSERT_TRUE(start_up_sequence(plan));
+        PanelItems[ITEM_DRAW_MODEL].value = MODEL_BUMP;  // a frame that shows the bumps
+        sync_frame_settings();
+        render_frame();
+        frame.assign(ColorBuffer, ColorBuffer + size_t(RenderWidth) * RenderHeight);
+    };
+    std::vector<uint32_t> program, bench, other_seed;
+    first_frame({StartObject::dialog, nullptr, true, 1234}, program);
+    std::vector<EditorPoint> points(ProfileControlPoint, ProfileControlPoint + 8);
+    std::vector<uint8_t> bumps(BumpMap, BumpMap + MAP_SIZE * MAP_SIZE);
+
+    RandomState = 1234;
+    place_control_points_from_random_state();
+    build_bump_map(BUMPS_RANDOM);
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(points[i].x, ProfileControlPoint[i].x) << i;
+        EXPECT_EQ(points[i].y, ProfileControlPoint[i].y) << i;
+    }
+    EXPECT_TRUE(std::equal(bumps.begin(), bumps.end(), BumpMap));
+    shut_down(0);
+
+    SetUp();
+    first_frame({StartObject::file, GOOD_3DS.c_str(), true, 1234}, bench);
+    EXPECT_TRUE(Headless.dialogs.empty());
+    shut_down(0);
+    EXPECT_TRUE(program == bench);
+
+    SetUp();
+    first_frame({StartObject::file, GOOD_3DS.c_str(), true, 4321}, other_seed);
+    EXPECT_FALSE(program == other_seed);
 }
