@@ -26,8 +26,8 @@ CAPTION="Tessaline SSE3"
 
 # Checks that must pass, and checks only reported until the parts that draw
 # those areas are finished. Tightening a check = moving its name up.
-REQUIRED_CHECKS="title_text panel_drawn"
-REPORTED_CHECKS="view_drawn"
+REQUIRED_CHECKS="title_text panel_drawn view_drawn"
+REPORTED_CHECKS=""
 
 # The object chosen in the start-up dialog: a sample the program ships.
 SAMPLE_OBJECT="$(cd "$(dirname "$0")/../../assets/objects" && pwd)/heart.3ds"
