@@ -1,6 +1,7 @@
 #include "raster/flat_triangles.h"
 
 #include <cstddef>
+#include <cstring>
 
 #include "math/simd.h"
 
@@ -81,17 +82,50 @@ void FloatDepthRule::fill_span(const RasterTarget& t, const Constants& k, int32_
     fill_span_four_wide(span_row(t, y, s.begin), k, span(s, left, right), s.end - s.begin);
 }
 
-// One pixel at a time: every pixel needs its own mark test.
-void ShadowRule::fill_span(const RasterTarget& t, const Constants& k, int32_t y, const SpanExtent& s, SpanEnd,
-                           SpanEnd) {
-    const ptrdiff_t row = ptrdiff_t{y} * t.width;
-    uint32_t* color = t.color + row;
-    uint8_t* marks = t.shadow + row;
-    for (int32_t x = s.begin; x < s.end; ++x) {
+void ShadowRule::fill_span_scalar(uint32_t* color, uint8_t* marks, const Constants& k, int32_t begin, int32_t end) {
+    for (int32_t x = begin; x < end; ++x) {
         if (marks[x] != 0) continue;
         color[x] = saturating_subtract_bytes(color[x], k.color);
         marks[x] = 1;
     }
+}
+
+namespace {
+
+// Pixels x .. x + 3: the unmarked ones are darkened and marked.
+inline void shade_group(uint32_t* color, uint8_t* marks, int32_t x, __m128i subtract) {
+    int32_t four_marks;
+    std::memcpy(&four_marks, marks + x, 4);
+    const __m128i m = _mm_cvtsi32_si128(four_marks);
+    const __m128i unmarked = _mm_cmpeq_epi8(m, _mm_setzero_si128());  // 0xFF in the bytes of unmarked pixels
+    if ((_mm_movemask_epi8(unmarked) & 0xF) == 0) return;
+    const __m128i c = load4(color + x);
+    store4(color + x, _mm_blendv_epi8(c, _mm_subs_epu8(c, subtract), _mm_cvtepi8_epi32(unmarked)));
+    // Unmarked pixels become 1, marked ones keep their mark.
+    four_marks = _mm_cvtsi128_si32(_mm_or_si128(m, _mm_and_si128(unmarked, _mm_set1_epi8(1))));
+    std::memcpy(marks + x, &four_marks, 4);
+}
+
+}  // namespace
+
+// Groups of four from the left; the count mod 4 pixels at the right end are
+// one more group ending at the span's end. It overlaps the group before it,
+// whose pixels are all marked by then and so are left alone: every pixel is
+// still darkened at most once, as the plain rule does it.
+void ShadowRule::fill_span_four_wide(uint32_t* color, uint8_t* marks, const Constants& k, int32_t begin, int32_t end) {
+    if (end - begin < 4) {
+        fill_span_scalar(color, marks, k, begin, end);
+        return;
+    }
+    const __m128i subtract = _mm_set1_epi32(static_cast<int32_t>(k.color));
+    for (int32_t x = begin; end - x > 4; x += 4) shade_group(color, marks, x, subtract);
+    shade_group(color, marks, end - 4, subtract);
+}
+
+void ShadowRule::fill_span(const RasterTarget& t, const Constants& k, int32_t y, const SpanExtent& s, SpanEnd,
+                           SpanEnd) {
+    const ptrdiff_t row = ptrdiff_t{y} * t.width;
+    fill_span_four_wide(t.color + row, t.shadow + row, k, s.begin, s.end);
 }
 
 void draw_flat_triangle(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, int16_t z0, int16_t z1, int16_t z2,

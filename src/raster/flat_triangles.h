@@ -88,6 +88,10 @@ struct FloatDepthRule {
 };
 
 // No attributes, x with 16 fraction bits, no depth; row 0 is never drawn.
+// The plain rule goes pixel by pixel: a pixel whose mark is still 0 loses the
+// color bytewise (saturating at 0) and is marked 1. Pixels of one span are
+// distinct, so the four-wide path tests the four marks of a group at once and
+// changes exactly the pixels the plain rule would.
 struct ShadowRule {
     using Edges = TruncatedEdges<0, 16>;
     struct Constants {
@@ -97,6 +101,9 @@ struct ShadowRule {
     static constexpr int32_t FIRST_ROW = 1;
 
     static SpanEnd span_end(const Edges::Values&) { return {}; }
+    // Pixels [begin, end) of one row of colors and marks.
+    static void fill_span_scalar(uint32_t* color, uint8_t* marks, const Constants& k, int32_t begin, int32_t end);
+    static void fill_span_four_wide(uint32_t* color, uint8_t* marks, const Constants& k, int32_t begin, int32_t end);
     static void fill_span(const RasterTarget& t, const Constants& k, int32_t y, const SpanExtent& s, SpanEnd left,
                           SpanEnd right);
 };

@@ -78,6 +78,29 @@ TEST(SpanKernels, FourWideFlatEqualsThePlainRule) {
     }
 }
 
+TEST(SpanKernels, FourWideShadowEqualsThePlainRule) {
+    std::mt19937 rng(11);
+    for (int32_t count : COUNTS) {
+        for (int trial = 0; trial < 40; ++trial) {
+            const SpanExtent s = random_extent(rng, count);
+            Canvas wide = random_row<int32_t>(rng, false, 0, 1);
+            // Marks of earlier triangles: none, all, or some of a group set.
+            const int kind = std::uniform_int_distribution<int>(0, 2)(rng);
+            for (int32_t x = 0; x < W; ++x) {
+                wide.mark(x, ROW) = kind == 0   ? 0
+                                    : kind == 1 ? 1
+                                                : uint8_t(std::uniform_int_distribution<int>(0, 1)(rng));
+            }
+            Canvas plain = wide;
+            const uint32_t color = std::uniform_int_distribution<uint32_t>()(rng);
+            ShadowRule::fill_span_four_wide(&wide.pixel(0, ROW), &wide.mark(0, ROW), {color}, s.begin, s.end);
+            ShadowRule::fill_span_scalar(&plain.pixel(0, ROW), &plain.mark(0, ROW), {color}, s.begin, s.end);
+            ASSERT_EQ(wide.color, plain.color) << "count " << count << " trial " << trial;
+            ASSERT_EQ(wide.shadow, plain.shadow) << "count " << count << " trial " << trial;
+        }
+    }
+}
+
 TEST(SpanKernels, FourWideFloatDepthEqualsThePlainRule) {
     std::mt19937 rng(11);
     std::uniform_real_distribution<float> depth(-3000.f, 3000.f);
