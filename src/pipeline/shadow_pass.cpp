@@ -38,6 +38,9 @@ inline __m128 normalized(__m128 v) {
 // not-a-number lane becomes -2^16 and so -32768.
 constexpr float SHADOW_COORDINATE_LIMIT = 65536.0f;
 
+// The shadow point of every vertex in this frame.
+ScreenPoint ShadowPoints[UINT16_MAX + 1];
+
 // Two triangles over the whole view, corners (1, 1), (W, 1), (1, H), (W, H):
 // u runs from 1 at the top to 511 at the bottom and v from 1 at the left to
 // 511 at the right, so the texture's rows run down the screen. Row 0 and
@@ -79,16 +82,17 @@ void shadow_pass() {
 
     std::memset(ShadowBuffer, 0, size_t(w) * size_t(h));
 
+    // The shadow point depends on the vertex alone, so each vertex's is
+    // formed once (its own matrix from its own direction) and shared by the
+    // faces around it.
     const Vec4 light = SpotLightPosition, plane = ShadowPlane;
     const IntPoint centre = ScreenCenter;
     const int vertex_count = Mesh.vertex_count;
+    for (int i = 0; i < vertex_count; ++i) ShadowPoints[i] = shadow_point(TransformedPosition[i], light, plane, centre);
     for (int f = 0; f < Mesh.face_count; ++f) {
         const Face& face = FaceIndices[f];
         if (face.a >= vertex_count || face.b >= vertex_count || face.c >= vertex_count) continue;
-        // A new matrix for every vertex: the direction depends on it.
-        draw_shadow_triangle(shadow_point(TransformedPosition[face.a], light, plane, centre),
-                             shadow_point(TransformedPosition[face.b], light, plane, centre),
-                             shadow_point(TransformedPosition[face.c], light, plane, centre), SHADOW_COLOR, target);
+        draw_shadow_triangle(ShadowPoints[face.a], ShadowPoints[face.b], ShadowPoints[face.c], SHADOW_COLOR, target);
     }
 }
 
