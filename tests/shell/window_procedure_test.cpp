@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "editing/mesh_editor.h"
 #include "formats/object_3ds.h"
 #include "formats/object_asc.h"
+#include "maps/textures.h"
 #include "mesh/mesh.h"
 #include "shell/object_file.h"
 #include "shell_fixture.h"
@@ -145,7 +147,18 @@ TEST_F(ShellTest, ObjectCommandBuildsTheBuiltInsAndReparsesTheFile) {
     start();
     const MeshCopy at_start = copy_mesh();
     render_frame();
-    send(key_event(KEY_F8));  // a save in between must not disturb the file image
+    // A save and a raw texture load in between must not disturb the file image.
+    send(key_event(KEY_F8));
+    {
+        std::FILE* raw = std::fopen("texture.raw", "wb");
+        ASSERT_NE(raw, nullptr);
+        const std::vector<uint8_t> texels(RAW_TEXTURE_BYTES, 0x80);
+        ASSERT_EQ(std::fwrite(texels.data(), 1, texels.size(), raw), texels.size());
+        std::fclose(raw);
+    }
+    headless_dialog_answers({(dir.path() / "texture.raw").string()});
+    send(key_event(KEY_X));
+    ASSERT_EQ(TextureMap[0], 0x00808080u);  // the texture was loaded
     send(key_event(KEY_F2));
     EXPECT_EQ(Mesh.vertex_count, 76);  // "hrt"
     EXPECT_EQ(Mesh.face_count, 109);
@@ -222,4 +235,33 @@ TEST_F(ShellTest, LeftPressOnAProceduralObjectStartsASegmentDragThatTheReleaseEn
     send(mouse_event(EventKind::left_up, 5, 300));
     EXPECT_FALSE(SegmentDrag);
     EXPECT_FALSE(PointDrag);
+}
+
+// In edit mode a press in the view reaches the editor in view coordinates:
+// window (0, 30) is view (0, 0); a move updates the drag, the release ends it.
+TEST_F(ShellTest, EditPressDragAndReleaseGoThroughTheViewOffset) {
+    start();
+    PanelItems[ITEM_EDIT_MESH].value = 1;  // "vert"
+    clear_pick_buffer();
+    reinterpret_cast<uint16_t*>(PickBuffer)[0] = 3;  // vertex 2 under view pixel (0, 0)
+    // One column right of the view: not the editor's (its row would wrap to view (0, 1)).
+    reinterpret_cast<uint16_t*>(PickBuffer)[RenderWidth] = 5;
+    send(mouse_event(EventKind::left_down, int16_t(RenderWidth), 30));
+    EXPECT_FALSE(drag_in_progress());
+    send(mouse_event(EventKind::left_up, int16_t(RenderWidth), 30));
+
+    send(mouse_event(EventKind::left_down, 0, 30));
+    EXPECT_EQ(DragVertex, 3);
+    EXPECT_EQ(DragStart.x, 0);
+    EXPECT_EQ(DragStart.y, 0);
+    send(mouse_event(EventKind::mouse_move, 50, 20));  // above the view: not checked
+    EXPECT_EQ(DragCurrent.x, 50);
+    EXPECT_EQ(DragCurrent.y, -10);
+    send(mouse_event(EventKind::left_up, 50, 20));
+    EXPECT_FALSE(drag_in_progress());
+
+    // With editing off the same press does nothing.
+    PanelItems[ITEM_EDIT_MESH].value = 0;
+    send(mouse_event(EventKind::left_down, 0, 30));
+    EXPECT_FALSE(drag_in_progress());
 }
