@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <system_error>
 
@@ -86,7 +87,8 @@ const char* sample_objects_folder() {
 bool open_object_file() {
     char path[OBJECT_PATH_SIZE] = {};
     const char* folder = sample_objects_folder();
-    if (!platform_open_file_dialog(*folder ? folder : nullptr, OBJECT_FILTERS, 3, path, sizeof path)) {
+    if (!platform_open_file_dialog(*folder ? folder : nullptr, OBJECT_FILTERS, int(std::size(OBJECT_FILTERS)), path,
+                                   sizeof path)) {
         ExitCode = 0;
         return false;
     }

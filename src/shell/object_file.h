@@ -14,8 +14,10 @@ struct ObjectFileRecord {
 };
 extern ObjectFileRecord ObjectFile;
 
-// Longest path the open-file dialog may return, terminating zero included.
-constexpr size_t OBJECT_PATH_SIZE = 260;
+// Longest path the open-file dialog may return, terminating zero included:
+// any path this system can open, so that no chosen file is taken for a
+// cancelled dialog.
+constexpr size_t OBJECT_PATH_SIZE = 4096;
 
 // Takes over a file image (malloc'ed) as the ObjectFile and classifies it.
 void set_object_file(uint8_t* bytes, size_t size);
