@@ -51,11 +51,14 @@ struct BumpTexturedRule {
     static SpanEnd span_end(const Edges::Values& v) { return v; }
     // The values at the first candidate pixel and their per-pixel slopes.
     static LinearSpan<N> span(const SpanExtent& s, const SpanEnd& left, const SpanEnd& right);
+    // bump_textured_color with the four byte products as packed 16-bit lanes.
     static uint32_t color(const Constants& k, const int32_t (&v)[N]) {
-        return bump_textured_color(k.environment_map, k.bump_map, k.texture_map, static_cast<uint32_t>(v[1]),
-                                   static_cast<uint32_t>(v[2]), static_cast<uint32_t>(v[3]),
-                                   static_cast<uint32_t>(v[4]), static_cast<uint32_t>(v[5]),
-                                   static_cast<uint32_t>(v[6]));
+        const uint32_t light =
+            bump_light(k.environment_map, k.bump_map, static_cast<uint32_t>(v[1]), static_cast<uint32_t>(v[2]),
+                       static_cast<uint32_t>(v[3]), static_cast<uint32_t>(v[4]));
+        const uint32_t texel =
+            k.texture_map[wrapped_map_index(static_cast<uint32_t>(v[5]), static_cast<uint32_t>(v[6]))];
+        return modulate_bytes_packed(light, texel);
     }
     static void fill_span(const RasterTarget& t, const Constants& k, int32_t y, const SpanExtent& s,
                           const SpanEnd& left, const SpanEnd& right);

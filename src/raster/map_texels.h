@@ -34,6 +34,15 @@ inline uint32_t modulate_bytes(uint32_t a, uint32_t b) {
     return result;
 }
 
+// The same product for one pair, as packed 16-bit lanes: one multiply for
+// the four bytes.
+inline uint32_t modulate_bytes_packed(uint32_t a, uint32_t b) {
+    const __m128i product = _mm_mullo_epi16(_mm_cvtepu8_epi16(_mm_cvtsi32_si128(static_cast<int32_t>(a))),
+                                            _mm_cvtepu8_epi16(_mm_cvtsi32_si128(static_cast<int32_t>(b))));
+    const __m128i high = _mm_srli_epi16(product, 8);
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(high, high)));
+}
+
 // The same for four texel pairs at once, as packed 16-bit products.
 inline __m128i modulate_bytes4(__m128i a, __m128i b) {
     const __m128i zero = _mm_setzero_si128();
