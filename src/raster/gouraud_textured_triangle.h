@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "math/simd.h"
 #include "raster/map_texels.h"
 #include "raster/raster.h"
 #include "raster/span_pixels.h"
@@ -52,10 +53,19 @@ struct GouraudTexturedRule {
     static SpanEnd span_end(const Edges::Values& v) { return v; }
     // The values at the first candidate pixel and their per-pixel slopes.
     static LinearSpan<N> span(const SpanExtent& s, const SpanEnd& left, const SpanEnd& right);
+    // gouraud_textured_color with the three channels side by side as packed
+    // 16-bit lanes (the fourth light lane 0), multiplied in one operation.
     static uint32_t color(const Constants& k, const int32_t (&v)[N]) {
-        return gouraud_textured_color(k.texture_map, static_cast<uint32_t>(v[1]), static_cast<uint32_t>(v[2]),
-                                      static_cast<uint32_t>(v[3]), static_cast<uint32_t>(v[4]),
-                                      static_cast<uint32_t>(v[5]));
+        const uint32_t texel =
+            k.texture_map[wrapped_map_index(static_cast<uint32_t>(v[4]), static_cast<uint32_t>(v[5]))];
+        // The logical shift leaves values below 2^24, which the signed pack
+        // saturates to 65535 and the minimum brings to 255.
+        const __m128i whole = _mm_srli_epi32(_mm_setr_epi32(v[1], v[2], v[3], 0), 8);
+        const __m128i light = _mm_min_epu16(_mm_packus_epi32(whole, whole), _mm_set1_epi16(255));
+        const __m128i product =
+            _mm_mullo_epi16(_mm_cvtepu8_epi16(_mm_cvtsi32_si128(static_cast<int32_t>(texel))), light);
+        const __m128i high = _mm_srli_epi16(product, 8);
+        return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(high, high)));
     }
     static void fill_span(const RasterTarget& t, const Constants& k, int32_t y, const SpanExtent& s,
                           const SpanEnd& left, const SpanEnd& right);
