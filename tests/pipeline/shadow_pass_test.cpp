@@ -2,6 +2,8 @@
 // pre-pass of floor and shadows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -46,8 +48,9 @@ class ShadowPassTest : public ::testing::Test {
         Mesh.vertex_count = uint16_t(positions.size());
         Mesh.face_count = uint16_t(faces.size());
         allocate_mesh_arrays();
-        std::memcpy(TransformedPosition, positions.data(), positions.size() * sizeof(Vec3));
-        std::memcpy(FaceIndices, faces.data(), faces.size() * sizeof(Face));
+        // std::copy, not memcpy: an empty vector's data() may be null.
+        std::copy(positions.begin(), positions.end(), TransformedPosition);
+        std::copy(faces.begin(), faces.end(), FaceIndices);
     }
 
     uint32_t pixel(int x, int y) const { return ColorBuffer[size_t(y) * RenderWidth + x]; }
