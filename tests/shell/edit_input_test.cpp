@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr uint16_t KEY_EDIT_MESH = 0x56;       // V
 constexpr uint16_t KEY_CURRENT_OBJECT = 0x71;  // F2
 constexpr uint16_t KEY_SUBDIVIDE = 0x54;       // T
 constexpr uint16_t KEY_DISPLACE = 0x44;        // D
