@@ -1,9 +1,7 @@
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "png_image.h"
 #include "shell_fixture.h"
 
 namespace {
@@ -132,27 +130,4 @@ TEST_F(PanelTest, TextIsClippedToTheImage) {
     size_t lit = 0;
     for (uint32_t p : ControlPanel) lit += p == PANEL_TEXT_COLOR;
     EXPECT_GT(lit, 0u);  // the parts inside are drawn, nothing outside is touched
-}
-
-// The panel after start-up and with the press highlight on "dr. model",
-// compared pixel for pixel with stored images. Set
-// TESSALINE_REGENERATE_GOLDEN=1 to rewrite them on purpose.
-TEST_F(PanelTest, GoldenPanelImages) {
-    const bool regenerate = std::getenv("TESSALINE_REGENERATE_GOLDEN") != nullptr;
-    for (const char* file : {"panel_startup.png", "panel_pressed.png"}) {
-        if (std::string(file) == "panel_pressed.png") panel_press(wx(ITEM_DRAW_MODEL), wy(ITEM_DRAW_MODEL));
-        const std::string path = std::string(TESSALINE_TESTDATA_DIR) + "/golden/" + file;
-        if (regenerate) {
-            ASSERT_TRUE(write_png_image(path, ControlPanel, PANEL_WIDTH, PANEL_HEIGHT, true)) << path;
-            continue;
-        }
-        std::vector<uint32_t> golden;
-        int w = 0, h = 0;
-        ASSERT_TRUE(read_png_image(path, golden, &w, &h)) << path;
-        ASSERT_EQ(w, PANEL_WIDTH);
-        ASSERT_EQ(h, PANEL_HEIGHT);
-        size_t differing = 0;
-        for (size_t i = 0; i < golden.size(); ++i) differing += golden[i] != ControlPanel[i];
-        EXPECT_EQ(differing, 0u) << file;
-    }
 }

@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -10,6 +11,7 @@
 #include "formats/object_asc.h"
 #include "maps/textures.h"
 #include "mesh/mesh.h"
+#include "png_image.h"
 #include "shell/object_file.h"
 #include "shell_fixture.h"
 
@@ -264,4 +266,30 @@ TEST_F(ShellTest, EditPressDragAndReleaseGoThroughTheViewOffset) {
     PanelItems[ITEM_EDIT_MESH].value = 0;
     send(mouse_event(EventKind::left_down, 0, 30));
     EXPECT_FALSE(drag_in_progress());
+}
+
+// The panel image start-up leaves, and the same with the press highlight on
+// "dr. model", compared pixel for pixel with stored images. Set
+// TESSALINE_REGENERATE_GOLDEN=1 to rewrite them on purpose.
+TEST_F(ShellTest, GoldenPanelAfterStartUpAndWithAPressHighlight) {
+    const bool regenerate = std::getenv("TESSALINE_REGENERATE_GOLDEN") != nullptr;
+    start();
+    for (const char* file : {"panel_startup.png", "panel_pressed.png"}) {
+        if (std::string(file) == "panel_pressed.png") {
+            send(mouse_event(EventKind::left_down, int16_t(item_x(ITEM_DRAW_MODEL)), int16_t(item_y(ITEM_DRAW_MODEL))));
+        }
+        const std::string path = std::string(TESSALINE_TESTDATA_DIR) + "/golden/" + file;
+        if (regenerate) {
+            ASSERT_TRUE(write_png_image(path, ControlPanel, PANEL_WIDTH, PANEL_HEIGHT, true)) << path;
+            continue;
+        }
+        std::vector<uint32_t> golden;
+        int w = 0, h = 0;
+        ASSERT_TRUE(read_png_image(path, golden, &w, &h)) << path;
+        ASSERT_EQ(w, PANEL_WIDTH);
+        ASSERT_EQ(h, PANEL_HEIGHT);
+        size_t differing = 0;
+        for (size_t i = 0; i < golden.size(); ++i) differing += golden[i] != ControlPanel[i];
+        EXPECT_EQ(differing, 0u) << file;
+    }
 }
