@@ -212,11 +212,16 @@ TEST_F(ShellTest, FailedSaveLeavesTheProgramAndTheMeshAsTheyWere) {
 
 TEST_F(ShellTest, RightDragScrollsFromTheLastPosition) {
     start();
+    fill_texture_xor();
+    const std::vector<uint32_t> before(TextureMap, TextureMap + MAP_SIZE * MAP_SIZE);
     send(mouse_event(EventKind::right_down, 100, 120));
     EXPECT_TRUE(ScrollActive);
+    // 10 left and 10 down: the content follows the pointer.
     send(mouse_event(EventKind::mouse_move, 90, 130));
     EXPECT_EQ(ScrollLast.x, 90);
     EXPECT_EQ(ScrollLast.y, 130);
+    EXPECT_EQ(TextureMap[10 * MAP_SIZE + 0], before[0 * MAP_SIZE + 10]);
+    EXPECT_EQ(TextureMap[200 * MAP_SIZE + 300], before[190 * MAP_SIZE + 310]);
     send(mouse_event(EventKind::right_up, 90, 130));
     EXPECT_FALSE(ScrollActive);
     send(mouse_event(EventKind::mouse_move, 10, 10));
