@@ -399,7 +399,12 @@ int main(int argc, char** argv) {
     const bool built_in = surface_object(o.object) != 0 || o.object.rfind("sphere:", 0) == 0;
     if (o.object == "heart" || built_in) plan.object = StartObject::heart;
     if (o.object == "tetra") plan.object = StartObject::tetrahedron;
-    if (!start_up_sequence(plan)) {
+    const auto start_up_start = std::chrono::steady_clock::now();
+    const bool started = start_up_sequence(plan);
+    // Everything the program does between the dialog and its first frame:
+    // buffers, object, canonical form, maps, panel.
+    const double start_up_ms = elapsed_ms(start_up_start);
+    if (!started) {
         // What the program would have shown in its message box.
         const char* why = Headless.message_boxes.empty() ? STARTUP_FAILED_TEXT : Headless.message_boxes.back().c_str();
         std::fprintf(stderr, "tessaline-bench: %s: %s\n", o.object.c_str(), why);
@@ -478,8 +483,8 @@ int main(int argc, char** argv) {
     if (o.csv) {
         std::printf("model,name,vertices,faces,median_ms,p90_ms,fps,covered_pixels,mpix_per_s\n");
     } else {
-        std::printf("view %d x %d, object %s (derived geometry %.2f ms", RenderWidth, RenderHeight, o.object.c_str(),
-                    refresh_ms);
+        std::printf("view %d x %d, object %s (start-up %.1f ms, derived geometry %.2f ms", RenderWidth, RenderHeight,
+                    o.object.c_str(), start_up_ms, refresh_ms);
         if (surface) {
             std::printf(", regeneration %.3f ms median of 101", regeneration_ms);
         }
