@@ -44,14 +44,14 @@ void draw_flat_float_depth_face(const FaceInput& in, const RasterTarget& t) {
 
 void draw_gouraud_face(const FaceInput& in, const RasterTarget& t) {
     ChannelColor c[3];
-    for (int k = 0; k < 3; ++k) c[k] = light_map_channels(normal_map_coord(RotatedNormal[in.index[k]]));
+    for (int k = 0; k < 3; ++k) c[k] = VertexLight[in.index[k]];
     draw_gouraud_triangle(in.p[0], in.z[0], c[0], in.p[1], in.z[1], c[1], in.p[2], in.z[2], c[2], t);
 }
 
 // The EnvironmentMap at the map coordinates of the vertices' rotated normals.
 void draw_environment_face(const FaceInput& in, const RasterTarget& t) {
     TexelCoord uv[3];
-    for (int k = 0; k < 3; ++k) uv[k] = normal_map_coord(RotatedNormal[in.index[k]]);
+    for (int k = 0; k < 3; ++k) uv[k] = VertexMapCoord[in.index[k]];
     draw_textured_triangle(in.p[0], in.z[0], uv[0], in.p[1], in.z[1], uv[1], in.p[2], in.z[2], uv[2], EnvironmentMap,
                            t);
 }
@@ -66,7 +66,7 @@ void draw_texture_face(const FaceInput& in, const RasterTarget& t) {
 void draw_gouraud_line_face(const FaceInput& in, const RasterTarget& t) {
     GouraudLinePoint end[2];
     for (int k = 0; k < 2; ++k) {
-        const ChannelColor c = light_map_channels(normal_map_coord(RotatedNormal[in.index[k]]));
+        const ChannelColor c = VertexLight[in.index[k]];
         end[k] = {in.p[k].x, in.p[k].y, in.z[k], {c.blue, c.green, c.red}};
     }
     draw_gouraud_line(t, end[0], end[1]);
@@ -74,7 +74,7 @@ void draw_gouraud_line_face(const FaceInput& in, const RasterTarget& t) {
 
 void draw_environment_line_face(const FaceInput& in, const RasterTarget& t) {
     TexturedLinePoint end[2];
-    for (int k = 0; k < 2; ++k) end[k] = {in.p[k].x, in.p[k].y, in.z[k], normal_map_coord(RotatedNormal[in.index[k]])};
+    for (int k = 0; k < 2; ++k) end[k] = {in.p[k].x, in.p[k].y, in.z[k], VertexMapCoord[in.index[k]]};
     draw_textured_line(t, EnvironmentMap, end[0], end[1]);
 }
 
@@ -95,7 +95,7 @@ void draw_simple_line_face(const FaceInput& in, const RasterTarget& t) {
 }
 
 TexelCoord normal_texel(uint16_t vertex) {
-    return normal_map_coord(RotatedNormal[vertex]);
+    return VertexMapCoord[vertex];
 }
 
 void draw_bump_face(const FaceInput& in, const RasterTarget& t) {
@@ -107,8 +107,7 @@ void draw_bump_face(const FaceInput& in, const RasterTarget& t) {
 void draw_gouraud_textured_face(const FaceInput& in, const RasterTarget& t) {
     GouraudTexVertex v[3];
     for (int k = 0; k < 3; ++k) {
-        v[k] = {in.p[k], in.z[k], light_map_channels(normal_map_coord(RotatedNormal[in.index[k]])),
-                TexCoord[in.index[k]]};
+        v[k] = {in.p[k], in.z[k], VertexLight[in.index[k]], TexCoord[in.index[k]]};
     }
     draw_gouraud_textured_triangle(v[0], v[1], v[2], TextureMap, t);
 }
@@ -129,11 +128,15 @@ void draw_bump_textured_face(const FaceInput& in, const RasterTarget& t) {
     draw_bump_textured_triangle(v[0], v[1], v[2], EnvironmentMap, BumpMap, TextureMap, t);
 }
 
-// The spot light's color per vertex, from the screen position after the
-// centre offset.
+// The spot light's color of every vertex, from its screen position after
+// the centre offset.
+void prepare_spot_light_colors(int vertex_count) {
+    for (int i = 0; i < vertex_count; ++i) VertexLight[i] = spot_light_color(TransformedPosition[i], RotatedNormal[i]);
+}
+
 void draw_spot_light_face(const FaceInput& in, const RasterTarget& t) {
     ChannelColor c[3];
-    for (int k = 0; k < 3; ++k) c[k] = spot_light_color(TransformedPosition[in.index[k]], RotatedNormal[in.index[k]]);
+    for (int k = 0; k < 3; ++k) c[k] = VertexLight[in.index[k]];
     draw_gouraud_triangle(in.p[0], in.z[0], c[0], in.p[1], in.z[1], c[1], in.p[2], in.z[2], c[2], t);
 }
 
@@ -141,20 +144,28 @@ void draw_spot_light_face(const FaceInput& in, const RasterTarget& t) {
 
 // Names are exactly 36 characters, spelled as the program has always shown them.
 const DrawModel DrawModels[DRAW_MODEL_COUNT] = {
-    {MODEL_NODES, "Nodes of object                     ", DepthClear::fixed, draw_nodes_face},
-    {MODEL_FLAT, "Flat Shading                        ", DepthClear::fixed, draw_flat_face},
-    {MODEL_GOURAUD, "Gouraud Shading                     ", DepthClear::fixed, draw_gouraud_face},
-    {MODEL_ENVIRONMENT, "Spherical Environment Mapping       ", DepthClear::fixed, draw_environment_face},
-    {MODEL_BUMP, "Bump Mapping                        ", DepthClear::fixed, draw_bump_face},
-    {MODEL_TEXTURE, "Texture Maping                      ", DepthClear::fixed, draw_texture_face},
-    {MODEL_GOURAUD_TEXTURE, "Gouraud Shading and Texture Mapping ", DepthClear::fixed, draw_gouraud_textured_face},
-    {MODEL_DOUBLE_TEXTURE, "Double Texture Mapping              ", DepthClear::fixed, draw_double_textured_face},
-    {MODEL_BUMP_TEXTURE, "Bump and Texture Mapping Pararell   ", DepthClear::fixed, draw_bump_textured_face},
-    {MODEL_GOURAUD_LINE, "Gouraud Shaded Line                 ", DepthClear::fixed, draw_gouraud_line_face},
-    {MODEL_FLAT_FLOAT_DEPTH, "Flat Shading with Float zBuffer     ", DepthClear::float_, draw_flat_float_depth_face},
+    {MODEL_NODES, "Nodes of object                     ", DepthClear::fixed, draw_nodes_face, nullptr},
+    {MODEL_FLAT, "Flat Shading                        ", DepthClear::fixed, draw_flat_face, nullptr},
+    {MODEL_GOURAUD, "Gouraud Shading                     ", DepthClear::fixed, draw_gouraud_face,
+     prepare_light_map_colors},
+    {MODEL_ENVIRONMENT, "Spherical Environment Mapping       ", DepthClear::fixed, draw_environment_face,
+     prepare_map_coords},
+    {MODEL_BUMP, "Bump Mapping                        ", DepthClear::fixed, draw_bump_face, prepare_map_coords},
+    {MODEL_TEXTURE, "Texture Maping                      ", DepthClear::fixed, draw_texture_face, nullptr},
+    {MODEL_GOURAUD_TEXTURE, "Gouraud Shading and Texture Mapping ", DepthClear::fixed, draw_gouraud_textured_face,
+     prepare_light_map_colors},
+    {MODEL_DOUBLE_TEXTURE, "Double Texture Mapping              ", DepthClear::fixed, draw_double_textured_face,
+     prepare_map_coords},
+    {MODEL_BUMP_TEXTURE, "Bump and Texture Mapping Pararell   ", DepthClear::fixed, draw_bump_textured_face,
+     prepare_map_coords},
+    {MODEL_GOURAUD_LINE, "Gouraud Shaded Line                 ", DepthClear::fixed, draw_gouraud_line_face,
+     prepare_light_map_colors},
+    {MODEL_FLAT_FLOAT_DEPTH, "Flat Shading with Float zBuffer     ", DepthClear::float_, draw_flat_float_depth_face,
+     nullptr},
     {MODEL_TEXTURED_LINE_ENVIRONMENT, "Textured Line - Env. Mapping        ", DepthClear::fixed,
-     draw_environment_line_face},
-    {MODEL_TEXTURED_LINE, "Textured Line                       ", DepthClear::fixed, draw_texture_line_face},
-    {MODEL_SIMPLE_LINE, "Simple line without z coord. interp.", DepthClear::fixed, draw_simple_line_face},
-    {MODEL_SHADOW, "Shadow + spot light                 ", DepthClear::fixed, draw_spot_light_face},
+     draw_environment_line_face, prepare_map_coords},
+    {MODEL_TEXTURED_LINE, "Textured Line                       ", DepthClear::fixed, draw_texture_line_face, nullptr},
+    {MODEL_SIMPLE_LINE, "Simple line without z coord. interp.", DepthClear::fixed, draw_simple_line_face, nullptr},
+    {MODEL_SHADOW, "Shadow + spot light                 ", DepthClear::fixed, draw_spot_light_face,
+     prepare_spot_light_colors},
 };

@@ -43,12 +43,16 @@ struct FaceInput {
 };
 
 using FaceFunction = void (*)(const FaceInput& face, const RasterTarget& target);
+// Fills the per-vertex values (face_loop.h) the face function reads, for
+// vertices 0 .. vertex_count - 1, once per frame before the first face.
+using VertexFunction = void (*)(int vertex_count);
 
 struct DrawModel {
     uint8_t number;                         // its value of "dr. model"
     char name[DRAW_MODEL_NAME_LENGTH + 1];  // printed at (10, 10), always 36 characters
     DepthClear depth_clear;
-    FaceFunction draw_face;  // null only while the technique is not built
+    FaceFunction draw_face;           // null only while the technique is not built
+    VertexFunction prepare_vertices;  // null when the face function needs no per-vertex values
 };
 
 extern const DrawModel DrawModels[DRAW_MODEL_COUNT];

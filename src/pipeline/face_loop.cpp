@@ -129,6 +129,18 @@ void round_screen_vertices(int count) {
     }
 }
 
+MapCoord VertexMapCoord[UINT16_MAX + 1];
+ChannelColor VertexLight[UINT16_MAX + 1];
+
+void prepare_map_coords(int vertex_count) {
+    for (int i = 0; i < vertex_count; ++i) VertexMapCoord[i] = normal_map_coord(RotatedNormal[i]);
+}
+
+void prepare_light_map_colors(int vertex_count) {
+    prepare_map_coords(vertex_count);
+    for (int i = 0; i < vertex_count; ++i) VertexLight[i] = light_map_channels(VertexMapCoord[i]);
+}
+
 void draw_faces() {
     const RasterTarget target = {ColorBuffer, DepthBuffer, ShadowBuffer, RenderWidth, RenderHeight};
     const uint8_t model = FrameSettings.draw_model;
@@ -136,7 +148,10 @@ void draw_faces() {
     // transformed and outlined.
     const FaceFunction draw_face = model < DRAW_MODEL_COUNT ? DrawModels[model].draw_face : nullptr;
     const int vertex_count = Mesh.vertex_count;
-    if (draw_face) round_screen_vertices(vertex_count);
+    if (draw_face) {
+        round_screen_vertices(vertex_count);
+        if (DrawModels[model].prepare_vertices) DrawModels[model].prepare_vertices(vertex_count);
+    }
     for (int f = 0; draw_face && f < Mesh.face_count; ++f) {
         const Face& face = FaceIndices[f];
         if (face.a >= vertex_count || face.b >= vertex_count || face.c >= vertex_count) {

@@ -38,6 +38,16 @@ extern ScreenVertex ScreenVertices[UINT16_MAX + 1];
 // round_screen_coordinate gives it.
 void round_screen_vertices(int count);
 
+// Per-vertex values a draw model asks for (its prepare_vertices), formed once
+// per frame rather than once for each face the vertex belongs to: the map
+// coordinates of the rotated normal, and the vertex's light color (the
+// LightMap's there, or the spot light's in draw model 14).
+extern MapCoord VertexMapCoord[UINT16_MAX + 1];
+extern ChannelColor VertexLight[UINT16_MAX + 1];
+void prepare_map_coords(int vertex_count);
+// The map coordinates and the LightMap channels there.
+void prepare_light_map_colors(int vertex_count);
+
 // Every face in face order to its draw model's face function, then the
 // outline of the current profile segment.
 void draw_faces();
