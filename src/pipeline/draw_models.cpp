@@ -94,27 +94,21 @@ void draw_simple_line_face(const FaceInput& in, const RasterTarget& t) {
     draw_simple_line(in.p[0].x, in.p[0].y, in.p[1].x, in.p[1].y);
 }
 
-TexelCoord normal_texel(uint16_t vertex) {
-    return VertexMapCoord[vertex];
-}
-
 void draw_bump_face(const FaceInput& in, const RasterTarget& t) {
     BumpVertex v[3];
-    for (int k = 0; k < 3; ++k) v[k] = {in.p[k], in.z[k], normal_texel(in.index[k]), TexCoord[in.index[k]]};
+    for (int k = 0; k < 3; ++k) v[k] = {in.p[k], in.z[k], VertexMapCoord[in.index[k]], TexCoord[in.index[k]]};
     draw_bump_triangle(v[0], v[1], v[2], EnvironmentMap, BumpMap, t);
 }
 
 void draw_gouraud_textured_face(const FaceInput& in, const RasterTarget& t) {
     GouraudTexVertex v[3];
-    for (int k = 0; k < 3; ++k) {
-        v[k] = {in.p[k], in.z[k], VertexLight[in.index[k]], TexCoord[in.index[k]]};
-    }
+    for (int k = 0; k < 3; ++k) v[k] = {in.p[k], in.z[k], VertexLight[in.index[k]], TexCoord[in.index[k]]};
     draw_gouraud_textured_triangle(v[0], v[1], v[2], TextureMap, t);
 }
 
 void draw_double_textured_face(const FaceInput& in, const RasterTarget& t) {
     DoubleTexVertex v[3];
-    for (int k = 0; k < 3; ++k) v[k] = {in.p[k], in.z[k], normal_texel(in.index[k]), TexCoord[in.index[k]]};
+    for (int k = 0; k < 3; ++k) v[k] = {in.p[k], in.z[k], VertexMapCoord[in.index[k]], TexCoord[in.index[k]]};
     draw_double_textured_triangle(v[0], v[1], v[2], EnvironmentMap, TextureMap, t);
 }
 
@@ -123,7 +117,7 @@ void draw_bump_textured_face(const FaceInput& in, const RasterTarget& t) {
     BumpTexVertex v[3];
     for (int k = 0; k < 3; ++k) {
         const TexelCoord tex = TexCoord[in.index[k]];
-        v[k] = {in.p[k], in.z[k], normal_texel(in.index[k]), tex, tex};
+        v[k] = {in.p[k], in.z[k], VertexMapCoord[in.index[k]], tex, tex};
     }
     draw_bump_textured_triangle(v[0], v[1], v[2], EnvironmentMap, BumpMap, TextureMap, t);
 }
