@@ -39,7 +39,10 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
+#include <cstddef>
 #include <cstdint>
+
+#include <xmmintrin.h>
 
 #include "raster/raster.h"
 
@@ -151,6 +154,13 @@ inline void draw_row(const RasterTarget& t, const typename T::Constants& k, int3
     if (left >= t.width || right <= 0) return;
     const SpanExtent extent{left, right, std::max(left, 0), std::min(right, t.width)};
     assert(0 <= extent.begin && extent.begin < extent.end && extent.end <= t.width);
+    // The next row's span lies about as far right: ask for its lines now,
+    // while this one is drawn.
+    if (y + 1 < t.height) {
+        const ptrdiff_t next = ptrdiff_t{y + 1} * t.width + extent.begin;
+        _mm_prefetch(reinterpret_cast<const char*>(t.depth + next), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(t.color + next), _MM_HINT_T0);
+    }
     const typename T::SpanEnd end_a = T::span_end(a.values);
     const typename T::SpanEnd end_b = T::span_end(b.values);
     T::fill_span(t, k, y, extent, a_left ? end_a : end_b, a_left ? end_b : end_a);
