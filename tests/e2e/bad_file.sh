@@ -39,7 +39,7 @@ ok=$(word_centre "$box" "$WORK/box.tsv" OK)
 [ -n "$ok" ] || fail "no OK button found in the message box"
 kill -0 "$PROGRAM_PID" 2>/dev/null || fail "the program ended before the message was confirmed"
 set -- $ok
-xdotool mousemove --sync "$1" "$2" click 1 || fail "xdotool could not click OK"
+xdo mousemove --sync "$1" "$2" click 1 || fail "xdotool could not click OK"
 e2e_log "clicked OK at ($1, $2)"
 wait_for_exit
 [ "$EXIT_CODE" = 1 ] || fail "exit code $EXIT_CODE after the message, expected 1"

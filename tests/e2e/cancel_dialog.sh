@@ -16,8 +16,8 @@ start_program cancel
 dialog=$(find_window "^$DIALOG_CAPTION\$")
 [ -n "$dialog" ] || fail "no open-file dialog within ${E2E_TIMEOUT}s"
 e2e_log "dialog $dialog"
-xdotool windowfocus --sync "$dialog" >/dev/null 2>&1 || xdotool windowfocus "$dialog" || fail "cannot focus the dialog"
-xdotool key Escape || fail "xdotool could not press Escape"
+xdo windowfocus --sync "$dialog" >/dev/null 2>&1 || xdo windowfocus "$dialog" || fail "cannot focus the dialog"
+xdo key Escape || fail "xdotool could not press Escape"
 wait_for_exit "^$MESSAGE_CAPTION\$"
 [ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE after Escape in the dialog, expected 0"
 e2e_log "exit code 0, no message"

@@ -127,34 +127,39 @@ wait_for_main_window() {
   local geometry
   WINDOW_ID=$(find_window "^$CAPTION\$")
   [ -n "$WINDOW_ID" ] || fail "no window named \"$CAPTION\" within ${E2E_TIMEOUT}s"
-  geometry=$(xdotool getwindowgeometry --shell "$WINDOW_ID") || fail "no geometry of window $WINDOW_ID"
+  geometry=$(xdo getwindowgeometry --shell "$WINDOW_ID") || fail "no geometry of window $WINDOW_ID"
   WIN_X=$(echo "$geometry" | sed -n 's/^X=//p')
   WIN_Y=$(echo "$geometry" | sed -n 's/^Y=//p')
   e2e_log "window $WINDOW_ID at ($WIN_X, $WIN_Y)"
 }
 
+# xdotool, bounded: a request the server never answers fails instead of hanging.
+xdo() {
+  timeout 10 xdotool "$@"
+}
+
 # Keys and clicks go where a user's would: the pointer over the window and
 # the keyboard focus on it (there is no window manager to give it).
 focus_window() {
-  xdotool mousemove --sync $((WIN_X + 100)) $((WIN_Y + 100)) windowfocus --sync "$1" >/dev/null 2>&1 ||
-    xdotool windowfocus "$1" >/dev/null 2>&1 || fail "cannot focus window $1"
+  xdo mousemove --sync $((WIN_X + 100)) $((WIN_Y + 100)) windowfocus --sync "$1" >/dev/null 2>&1 ||
+    xdo windowfocus "$1" >/dev/null 2>&1 || fail "cannot focus window $1"
 }
 
 send_key() {
   focus_window "$WINDOW_ID"
-  xdotool key "$1" || fail "xdotool could not press $1"
+  xdo key "$1" || fail "xdotool could not press $1"
 }
 
 # A left click at a window position.
 send_click() {
-  xdotool mousemove --sync $((WIN_X + $1)) $((WIN_Y + $2)) click 1 || fail "xdotool could not click at ($1, $2)"
+  xdo mousemove --sync $((WIN_X + $1)) $((WIN_Y + $2)) click 1 || fail "xdotool could not click at ($1, $2)"
 }
 
 # Waits for the program to end and sets EXIT_CODE; fails after the bound.
 wait_for_exit() {
   local deadline=$((SECONDS + E2E_TIMEOUT))
   while kill -0 "$PROGRAM_PID" 2>/dev/null; do
-    if [ -n "${1:-}" ] && [ -n "$(xdotool search --onlyvisible --name "$1" 2>/dev/null)" ]; then
+    if [ -n "${1:-}" ] && [ -n "$(xdo search --onlyvisible --name "$1" 2>/dev/null)" ]; then
       fail "a window named \"$1\" appeared before the program ended"
     fi
     [ $SECONDS -lt $deadline ] || fail "the program still runs ${E2E_TIMEOUT}s later"
@@ -215,7 +220,7 @@ editor_rect() {
 # argument the words' boxes go to that file (tesseract's TSV).
 window_text() {
   local id=$1 geometry x y w h
-  geometry=$(xdotool getwindowgeometry --shell "$id") || return 1
+  geometry=$(xdo getwindowgeometry --shell "$id") || return 1
   x=$(echo "$geometry" | sed -n 's/^X=//p')
   y=$(echo "$geometry" | sed -n 's/^Y=//p')
   w=$(echo "$geometry" | sed -n 's/^WIDTH=//p')
@@ -234,7 +239,7 @@ window_text() {
 # (from window_text's TSV), as "X Y".
 word_centre() {
   local id=$1 tsv=$2 word=$3 geometry x y
-  geometry=$(xdotool getwindowgeometry --shell "$id") || return 1
+  geometry=$(xdo getwindowgeometry --shell "$id") || return 1
   x=$(echo "$geometry" | sed -n 's/^X=//p')
   y=$(echo "$geometry" | sed -n 's/^Y=//p')
   awk -F'\t' -v word="$word" -v x0="$x" -v y0="$y" \
@@ -319,9 +324,9 @@ keep_shot() {
 # accepts it with Return.
 choose_in_dialog() {
   local dialog=$1 name=$2
-  xdotool windowfocus --sync "$dialog" >/dev/null 2>&1 || xdotool windowfocus "$dialog" ||
+  xdo windowfocus --sync "$dialog" >/dev/null 2>&1 || xdo windowfocus "$dialog" ||
     fail "cannot focus the dialog"
-  xdotool key ctrl+l || fail "xdotool could not press Ctrl+L"
-  xdotool type --delay 30 "$name" || fail "xdotool could not type $name"
-  xdotool key Return || fail "xdotool could not press Return"
+  xdo key ctrl+l || fail "xdotool could not press Ctrl+L"
+  xdo type --delay 30 "$name" || fail "xdotool could not type $name"
+  xdo key Return || fail "xdotool could not press Return"
 }

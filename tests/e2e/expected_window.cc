@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
             usage(("unknown event " + event).c_str());
         }
     }
-    script.push_back({1, key_event(KEY_ESCAPE)});
+    script.push_back({1, key_event(key_code("Escape"))});
 
     headless_reset(uint16_t(width), uint16_t(height));
     headless_dialog_answers({object});

@@ -127,7 +127,7 @@ else
 fi
 
 focus_window "$WINDOW_ID"
-xdotool key Escape || fail "xdotool could not press Escape"
+xdo key Escape || fail "xdotool could not press Escape"
 wait_for_exit
 [ "$EXIT_CODE" = 0 ] || fail "Escape: exit code $EXIT_CODE, expected 0"
 e2e_log "Escape: exit code 0"
