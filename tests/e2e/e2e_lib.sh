@@ -330,3 +330,10 @@ choose_in_dialog() {
   xdo type --delay 30 "$name" || fail "xdotool could not type $name"
   xdo key Return || fail "xdotool could not press Return"
 }
+
+# The first .3ds file (any case) in a folder, in byte order of the names.
+first_3ds() {
+  local name
+  name=$(ls -1 "$1" 2>/dev/null | LC_ALL=C sort | grep -i '\.3ds$' | head -n 1)
+  [ -n "$name" ] && echo "$1/$name"
+}

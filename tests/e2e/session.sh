@@ -28,7 +28,7 @@ BENCH=${3:?}
 SOURCE_DIR=${4:?}
 e2e_init
 
-OBJECT=$(ls "$SOURCE_DIR"/assets/objects/*.3ds 2>/dev/null | head -n 1)
+OBJECT=$(first_3ds "$SOURCE_DIR/assets/objects")
 [ -n "$OBJECT" ] || fail "assets/objects holds no .3ds sample"
 
 # The view is drawn (for a built draw model) and moves while "run" is on.
