@@ -7,7 +7,7 @@
 # Usage: bad_file.sh TESSALINE
 set -u
 CASE_NAME=e2e-bad-file
-E2E_DIR=$(cd "$(dirname "$0")" && pwd)
+E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$E2E_DIR/e2e_lib.sh"
 
 TESSALINE=${1:?usage: bad_file.sh TESSALINE}
@@ -32,14 +32,15 @@ until text=$(window_text "$box" "$WORK/box.tsv") && case $text in *"$MESSAGE"*) 
   [ $SECONDS -lt $deadline ] || fail "the message box reads \"$text\", not \"$MESSAGE\""
   sleep 0.2
 done
-keep_shot "$LAST_SHOT" message
+keep_shot "$WORK/ocr-screen.png" message
 e2e_log "message box $box reads \"$text\""
 
 ok=$(word_centre "$box" "$WORK/box.tsv" OK)
 [ -n "$ok" ] || fail "no OK button found in the message box"
 kill -0 "$PROGRAM_PID" 2>/dev/null || fail "the program ended before the message was confirmed"
 set -- $ok
-xdo mousemove --sync "$1" "$2" click 1 || fail "xdotool could not click OK"
+move_pointer "$1" "$2"
+xdo click 1 || fail "xdotool could not click OK"
 e2e_log "clicked OK at ($1, $2)"
 wait_for_exit
 [ "$EXIT_CODE" = 1 ] || fail "exit code $EXIT_CODE after the message, expected 1"

@@ -5,7 +5,7 @@
 # Usage: cancel_dialog.sh TESSALINE
 set -u
 CASE_NAME=e2e-cancel-dialog
-E2E_DIR=$(cd "$(dirname "$0")" && pwd)
+E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$E2E_DIR/e2e_lib.sh"
 
 TESSALINE=${1:?usage: cancel_dialog.sh TESSALINE}
@@ -16,7 +16,7 @@ start_program cancel
 dialog=$(find_window "^$DIALOG_CAPTION\$")
 [ -n "$dialog" ] || fail "no open-file dialog within ${E2E_TIMEOUT}s"
 e2e_log "dialog $dialog"
-xdo windowfocus --sync "$dialog" >/dev/null 2>&1 || xdo windowfocus "$dialog" || fail "cannot focus the dialog"
+focus_window "$dialog"
 xdo key Escape || fail "xdotool could not press Escape"
 wait_for_exit "^$MESSAGE_CAPTION\$"
 [ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE after Escape in the dialog, expected 0"

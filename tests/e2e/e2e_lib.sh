@@ -138,11 +138,33 @@ xdo() {
   timeout 10 xdotool "$@"
 }
 
+# Moves the pointer to a screen position and waits until it is there.
+# (xdotool's --sync waits for a motion that never comes when the pointer is
+# already in place.)
+move_pointer() {
+  local i
+  for i in $(seq 40); do
+    [ "$(xdo getmouselocation 2>/dev/null | cut -d' ' -f1-2)" = "x:$1 y:$2" ] && return 0
+    [ "$i" = 1 ] && { xdo mousemove "$1" "$2" >/dev/null 2>&1 || fail "xdotool could not move the pointer"; }
+    sleep 0.05
+  done
+  fail "the pointer did not reach ($1, $2)"
+}
+
 # Keys and clicks go where a user's would: the pointer over the window and
-# the keyboard focus on it (there is no window manager to give it).
+# the keyboard focus on it (there is no window manager to give it). The
+# focus is asked for only when elsewhere (xdotool's --sync would wait for a
+# change that never comes), then waited for a moment; a key that still goes
+# astray shows as a state that never appears.
 focus_window() {
-  xdo mousemove --sync $((WIN_X + 100)) $((WIN_Y + 100)) windowfocus --sync "$1" >/dev/null 2>&1 ||
-    xdo windowfocus "$1" >/dev/null 2>&1 || fail "cannot focus window $1"
+  local id=$1 i
+  move_pointer $((WIN_X + 100)) $((WIN_Y + 100))
+  [ "$(xdo getwindowfocus 2>/dev/null)" = "$id" ] && return 0
+  xdo windowfocus "$id" >/dev/null 2>&1 || fail "cannot focus window $id"
+  for i in $(seq 20); do
+    [ "$(xdo getwindowfocus 2>/dev/null)" = "$id" ] && return 0
+    sleep 0.05
+  done
 }
 
 send_key() {
@@ -152,7 +174,8 @@ send_key() {
 
 # A left click at a window position.
 send_click() {
-  xdo mousemove --sync $((WIN_X + $1)) $((WIN_Y + $2)) click 1 || fail "xdotool could not click at ($1, $2)"
+  move_pointer $((WIN_X + $1)) $((WIN_Y + $2))
+  xdo click 1 || fail "xdotool could not click at ($1, $2)"
 }
 
 # Waits for the program to end and sets EXIT_CODE; fails after the bound.
@@ -324,8 +347,7 @@ keep_shot() {
 # accepts it with Return.
 choose_in_dialog() {
   local dialog=$1 name=$2
-  xdo windowfocus --sync "$dialog" >/dev/null 2>&1 || xdo windowfocus "$dialog" ||
-    fail "cannot focus the dialog"
+  focus_window "$dialog"
   xdo key ctrl+l || fail "xdotool could not press Ctrl+L"
   xdo type --delay 30 "$name" || fail "xdotool could not type $name"
   xdo key Return || fail "xdotool could not press Return"

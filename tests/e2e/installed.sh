@@ -7,7 +7,7 @@
 # Usage: installed.sh CMAKE BUILD_DIR
 set -u
 CASE_NAME=e2e-installed
-E2E_DIR=$(cd "$(dirname "$0")" && pwd)
+E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$E2E_DIR/e2e_lib.sh"
 
 CMAKE=${1:?usage: installed.sh CMAKE BUILD_DIR}

@@ -19,7 +19,7 @@
 # Usage: session.sh TESSALINE EXPECTED_WINDOW BENCH SOURCE_DIR
 set -u
 CASE_NAME=e2e-session
-E2E_DIR=$(cd "$(dirname "$0")" && pwd)
+E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$E2E_DIR/e2e_lib.sh"
 
 TESSALINE=${1:?usage: session.sh TESSALINE EXPECTED_WINDOW BENCH SOURCE_DIR}
