@@ -1,7 +1,8 @@
-# The end-to-end test: the real program on a private Xvfb server, driven by
-# xdotool and checked on screenshots with ImageMagick (tests/e2e/run_e2e.sh).
+# The end-to-end tests: the real program on a private Xvfb server, driven by
+# xdotool as a user would and checked on screenshots with ImageMagick (and
+# tesseract where a message box's text is read); tests/e2e/*.sh.
 if(TARGET tessaline)
-  set(E2E_ARGS $<TARGET_FILE:tessaline>)
+  set(E2E_ARGS $<TARGET_FILE:tessaline> $<TARGET_FILE:tessaline_e2e_expected_window> ${CMAKE_SOURCE_DIR})
   # The helper that closes the window as a window manager would. Its source
   # is .cc so that the unit-test glob over tests/*.cpp leaves it out.
   find_package(PkgConfig QUIET)
@@ -22,7 +23,26 @@ if(TARGET tessaline)
   add_test(NAME e2e_window
            COMMAND bash ${CMAKE_SOURCE_DIR}/tests/e2e/run_e2e.sh ${E2E_ARGS}
            WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/e2e)
-  # The script bounds every step itself; the timeout is the last resort. The
-  # label lets `ctest -LE e2e` run everything else on a machine without X.
-  set_tests_properties(e2e_window PROPERTIES TIMEOUT 180 LABELS e2e)
+  # A user's session: dialog, sample object, draw models, stop, a panel
+  # click, saving, the object cycle and Escape, each step checked on
+  # screenshots against the headless shell.
+  add_test(NAME e2e_session
+           COMMAND bash ${CMAKE_SOURCE_DIR}/tests/e2e/session.sh $<TARGET_FILE:tessaline>
+                   $<TARGET_FILE:tessaline_e2e_expected_window> $<TARGET_FILE:tessaline-bench> ${CMAKE_SOURCE_DIR}
+           WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/e2e)
+  # A file that is not an object: the message box, OK, exit code 1.
+  add_test(NAME e2e_bad_file COMMAND bash ${CMAKE_SOURCE_DIR}/tests/e2e/bad_file.sh $<TARGET_FILE:tessaline>
+           WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/e2e)
+  # Escape in the start-up dialog: exit code 0, no message.
+  add_test(NAME e2e_cancel_dialog COMMAND bash ${CMAKE_SOURCE_DIR}/tests/e2e/cancel_dialog.sh $<TARGET_FILE:tessaline>
+           WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/e2e)
+  # The installed program finds its samples beside it.
+  add_test(NAME e2e_installed COMMAND bash ${CMAKE_SOURCE_DIR}/tests/e2e/installed.sh ${CMAKE_COMMAND} ${CMAKE_BINARY_DIR}
+                                         $<TARGET_FILE:tessaline_e2e_expected_window>
+           WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/e2e)
+  # The scripts bound every step themselves (60 s a wait); the timeout is the
+  # last resort. The label lets `ctest -LE e2e` run everything else on a
+  # machine without X.
+  set_tests_properties(e2e_window e2e_session e2e_bad_file e2e_cancel_dialog e2e_installed PROPERTIES TIMEOUT 600
+                       LABELS e2e)
 endif()
