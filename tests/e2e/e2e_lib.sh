@@ -117,9 +117,16 @@ start_program() {
 }
 
 # The id of the first visible window whose name matches the pattern, waited
-# for; empty after the bound.
+# for; empty after the bound. A search ends early with an X error when a
+# window it looks at goes away meanwhile (a dialog closing), so it is
+# repeated until the bound.
 find_window() {
-  timeout "$E2E_TIMEOUT" xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n 1
+  local deadline=$((SECONDS + E2E_TIMEOUT)) id
+  while [ $SECONDS -lt $deadline ]; do
+    id=$(timeout $((deadline - SECONDS + 1)) xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n 1)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
 }
 
 # Waits for the program's window and notes where its client area is.
