@@ -57,17 +57,29 @@ end_process() {
   wait "$pid" 2>/dev/null
 }
 
+# Ends a process started under timeout, and what timeout started: timeout
+# passes TERM on, but a KILL would leave its child behind.
+end_with_child() {
+  local pid=$1 child
+  [ -n "$pid" ] || return 0
+  child=$(pgrep -P "$pid" 2>/dev/null)
+  end_process "$pid"
+  for pid in $child; do
+    end_process "$pid"
+  done
+}
+
 e2e_cleanup() {
-  end_process "$PROGRAM_PID"
+  end_with_child "$PROGRAM_PID"
   PROGRAM_PID=""
-  end_process "$XVFB_PID"
+  end_with_child "$XVFB_PID"
   XVFB_PID=""
   [ -n "$WORK" ] && rm -rf "$WORK"
 }
 
 e2e_init() {
   local tool
-  for tool in Xvfb xdotool import convert compare timeout; do
+  for tool in Xvfb xdotool import convert compare timeout pgrep; do
     command -v "$tool" >/dev/null 2>&1 || fail "$tool is missing (scripts/setup installs it)"
   done
   [ -x "$TESSALINE" ] || fail "$TESSALINE is not an executable"
@@ -279,10 +291,12 @@ word_centre() {
 # The events sent to the program since it started, in the helper's words.
 EVENTS=()
 EXPECT_DIR=""
+PREVIOUS_EXPECT_DIR=""
 
 # What the window must show after EVENTS, from the headless shell run with
 # the same screen, object file and events (EXPECTED_WINDOW, OBJECT).
 expect_state() {
+  PREVIOUS_EXPECT_DIR=$EXPECT_DIR
   EXPECT_DIR="$WORK/expected/$1"
   mkdir -p "$EXPECT_DIR"
   "$EXPECTED_WINDOW" "${SCREEN_WIDTH}x${SCREEN_HEIGHT}" "$OBJECT" "$EXPECT_DIR" "${EVENTS[@]}" \
@@ -290,6 +304,15 @@ expect_state() {
     cat "$EXPECT_DIR/errors" >&2
     fail "the headless shell could not tell what \"$1\" looks like"
   }
+}
+
+# Fails unless the image (panel.png or title.png) the current state must
+# show differs from the one of the state before, so that a step that changed
+# nothing in either shell cannot pass for one that works.
+expect_changed() {
+  local diff
+  diff=$(differing_pixels "$PREVIOUS_EXPECT_DIR/$1" "$EXPECT_DIR/$1")
+  [ "$diff" != 0 ] || fail "$2: the headless shell shows the same $1 as before"
 }
 
 # A value of the helper's answer for the current expectation.

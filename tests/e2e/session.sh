@@ -77,12 +77,14 @@ for want in 0 1 2 3 4 5; do
   press space "model$want"
   model=$want
   [ "$(expected draw_model | cut -d' ' -f1)" = "$want" ] || fail "Space did not lead to draw model $want"
+  expect_changed title.png "Space to draw model $want"
   e2e_log "Space: draw model $want, \"$(expected title)\""
   case $want in 1 | 2 | 5) keep_shot "$SHOT" "model$want" ;; esac
   check_view_runs "model$want"
 done
 
 press F11 stopped
+expect_changed panel.png F11
 crop "$SHOT" "$(view_rect)" "$WORK/stopped-a.png"
 sleep 0.5  # a number of frames pass; with the rotation stopped they are all alike
 screenshot "$WORK/stopped-later.png"
@@ -92,6 +94,7 @@ diff=$(differing_pixels "$WORK/stopped-a.png" "$WORK/stopped-b.png")
 e2e_log "F11: stopped, two screenshots of the view are equal"
 
 click_item rotary rotary-x
+expect_changed panel.png "the click on \"rotary\""
 e2e_log "click on \"rotary\": its value name changed as in the headless shell"
 press F11 running-x
 check_view_runs running-x
@@ -100,6 +103,7 @@ check_view_runs running-x
 press F8 saved
 # The next key's state on screen proves the save command before it has run to its end.
 press F2 heart
+expect_changed panel.png "F2 to heart"
 for f in object.asc object.3ds; do
   [ -s "$RUN_DIR/$f" ] || fail "F8 did not write $f into the working directory"
 done
@@ -115,8 +119,10 @@ lit=$(lit_pixels "$SHOT" "$(editor_rect)")
 [ "$lit" = 0 ] || fail "the profile editor area is drawn while the heart is shown"
 
 press F2 tetrahedron
+expect_changed panel.png "F2 to tetrahedron"
 check_view_runs tetrahedron
 press F2 surface
+expect_changed panel.png "F2 to surface"
 if [ "$(expected profile_editor)" = 1 ]; then
   lit=$(lit_pixels "$SHOT" "$(editor_rect)")
   [ "$lit" -ge 500 ] || fail "\"r.s.\": the profile editor is not drawn bottom right ($lit lit pixels)"
