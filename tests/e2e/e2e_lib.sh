@@ -120,10 +120,12 @@ start_program() {
   RUN_DIR="$WORK/$1"
   mkdir -p "$RUN_DIR"
   # timeout is only the backstop; it passes the program's exit code through.
+  # A sanitizer build reports leaks with full stacks: the system libraries
+  # have no frame pointers, and the suppressions must see the whole stack.
   (cd "$RUN_DIR" && exec env SDL_VIDEODRIVER=x11 GDK_BACKEND=x11 HOME="$WORK/home" \
       XDG_CONFIG_HOME="$WORK/home/.config" XDG_DATA_HOME="$WORK/home/.local/share" \
       XDG_CACHE_HOME="$WORK/home/.cache" NO_AT_BRIDGE=1 \
-      LSAN_OPTIONS="suppressions=$E2E_DIR/lsan.supp:print_suppressions=0" \
+      LSAN_OPTIONS="suppressions=$E2E_DIR/lsan.supp:print_suppressions=0:fast_unwind_on_malloc=0" \
       timeout -k 5 "$E2E_BACKSTOP" "$TESSALINE") >"$RUN_DIR/output.log" 2>&1 &
   PROGRAM_PID=$!
 }
