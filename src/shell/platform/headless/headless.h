@@ -67,6 +67,10 @@ void headless_keep_images(bool keep);
 const std::vector<uint32_t>& headless_last_image(int x, int y, int* width, int* height);
 // With recording off, only counters are updated (for long bench runs).
 void headless_set_recording(bool on);
+// False if a guard band around a zero-filled block now held, or around one
+// released since the reset, has been written: something wrote outside a
+// per-pixel buffer. (A reset keeps the blocks still held and their guards.)
+bool headless_guards_intact();
 
 extern HeadlessRecord Headless;
 

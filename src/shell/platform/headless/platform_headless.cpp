@@ -26,6 +26,25 @@ std::map<std::pair<int, int>, std::vector<uint32_t>> kept;
 std::map<std::pair<int, int>, std::pair<int, int>> kept_size;
 const std::vector<uint32_t> no_image;
 
+// Every zero-filled block sits between two guard bands of a known pattern, so
+// a write just before or past a per-pixel buffer shows even in a build
+// without sanitizers. 64 bytes keep the block as aligned as calloc's.
+constexpr size_t GUARD_BYTES = 64;
+constexpr unsigned char GUARD_PATTERN = 0xA5;
+std::map<unsigned char*, size_t> live_blocks;  // block handed out -> its size
+int damaged_releases = 0;
+
+bool guard_intact(const unsigned char* band) {
+    for (size_t i = 0; i < GUARD_BYTES; ++i) {
+        if (band[i] != GUARD_PATTERN) return false;
+    }
+    return true;
+}
+
+bool block_guards_intact(const unsigned char* block, size_t bytes) {
+    return guard_intact(block - GUARD_BYTES) && guard_intact(block + bytes);
+}
+
 uint64_t fnv1a(const uint32_t* pixels, int width, int height, int pitch) {
     uint64_t h = 1469598103934665603ull;
     for (int r = 0; r < height; ++r) {
@@ -65,6 +84,7 @@ void headless_reset(uint16_t screen_width, uint16_t screen_height) {
     recording = true;
     kept.clear();
     kept_size.clear();
+    damaged_releases = 0;
     Headless = HeadlessRecord{};
 }
 
@@ -129,11 +149,42 @@ void* platform_allocate_zeroed(size_t bytes) {
     if (fail_at != 0 && Headless.allocations == fail_at) {
         return nullptr;
     }
-    return std::calloc(bytes ? bytes : 1, 1);
+    unsigned char* base = static_cast<unsigned char*>(std::calloc(bytes + 2 * GUARD_BYTES, 1));
+    if (!base) {
+        return nullptr;
+    }
+    unsigned char* block = base + GUARD_BYTES;
+    std::memset(base, GUARD_PATTERN, GUARD_BYTES);
+    std::memset(block + bytes, GUARD_PATTERN, GUARD_BYTES);
+    live_blocks[block] = bytes;
+    return block;
 }
 
 void platform_release(void* block) {
-    std::free(block);
+    if (!block) {
+        return;
+    }
+    unsigned char* const p = static_cast<unsigned char*>(block);
+    const auto it = live_blocks.find(p);
+    if (it == live_blocks.end()) {
+        // Not one of ours: releasing it would corrupt the heap.
+        std::abort();
+    }
+    if (!block_guards_intact(p, it->second)) {
+        ++damaged_releases;
+    }
+    live_blocks.erase(it);
+    std::free(p - GUARD_BYTES);
+}
+
+bool headless_guards_intact() {
+    if (damaged_releases != 0) {
+        return false;
+    }
+    for (const auto& [block, bytes] : live_blocks) {
+        if (!block_guards_intact(block, bytes)) return false;
+    }
+    return true;
 }
 
 void platform_show_image(const uint32_t* pixels, int width, int height, int pitch, int x, int y) {
