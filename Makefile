@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 # `make install` puts the programs, the sample objects and the desktop entry under PREFIX.
 PREFIX ?= /usr/local
 
-.PHONY: setup build run test test-asan bench install clean
+.PHONY: setup build run test test-long test-asan bench install clean
 
 setup:
 	bash scripts/setup
@@ -15,14 +15,18 @@ build: setup
 run: build
 	./build/release/tessaline
 
+# The runs of many thousands of frames (label "long") only in `make test-long`.
 test: build
-	ctest --preset release -j $(JOBS)
+	ctest --preset release -j $(JOBS) -LE long
 	bash scripts/fuzz-smoke
+
+test-long: build
+	ctest --preset release -j $(JOBS) -L long
 
 test-asan: setup
 	cmake --preset asan >/dev/null
 	cmake --build --preset asan -j $(JOBS)
-	ctest --preset asan -j $(JOBS)
+	ctest --preset asan -j $(JOBS) -LE long
 
 # Every fuzz target for FUZZ_SECONDS each (default 60); `make test` runs them for 5.
 FUZZ_SECONDS ?= 60

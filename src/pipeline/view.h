@@ -21,6 +21,13 @@ extern IntPoint ScreenCenter;    // (RenderWidth / 2, RenderHeight / 2), truncat
 extern FloatPoint ViewClampMax;  // (RenderWidth - 3, RenderHeight - 3)
 extern float ViewScale;          // pixels per model unit; zoomed by the panel
 
+// The largest ViewScale zooming in reaches. A Mesh in canonical form lies in
+// the cube of half-extent 1, so no rotated coordinate (nor any partial sum of
+// the transform) exceeds sqrt(3) model units, and at this scale every screen
+// position stays far inside the float range. An infinite scale would give
+// infinite or undefined positions, and zooming out could never undo it.
+constexpr float VIEW_SCALE_MAX = 1e37f;
+
 // W x H entries each; allocated once at start-up, zero-filled.
 extern uint32_t* ColorBuffer;  // bytes blue, green, red, fourth
 extern int32_t* DepthBuffer;   // 24.8 fixed point, or floats in the float-depth model

@@ -31,8 +31,12 @@ void refresh_mesh() {
 // Items whose value other code reads each frame: nothing to do at once.
 void read_by_the_frame() {}
 
+// A step past VIEW_SCALE_MAX is not taken: the view stays at its largest.
 void zoom_in() {
-    ViewScale = ViewScale * ZOOM_IN_FACTOR;
+    const float scale = ViewScale * ZOOM_IN_FACTOR;
+    if (scale <= VIEW_SCALE_MAX) {
+        ViewScale = scale;
+    }
 }
 
 void zoom_out() {

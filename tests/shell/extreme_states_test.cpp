@@ -1,0 +1,273 @@
+// States a user reaches by holding keys down: each key press is one message
+// of the frame loop, taken between two frames and handed to the window
+// procedure, as the auto-repeat of a held key delivers it. After every step
+// the frame must be sound: nothing written beside a per-pixel buffer, finite
+// screen positions, and the view still usable once the user comes back.
+//
+// The suites named Long* repeat the same scripts for many thousands of
+// frames; ctest gives them the label "long", which `make test` leaves out.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "editing/mesh_editor.h"
+#include "maps/lights.h"
+#include "mesh/mesh.h"
+#include "pipeline/draw_models.h"
+#include "shell_fixture.h"
+
+namespace {
+
+constexpr uint16_t KEY_F1 = 0x70;     // "mot. blur"
+constexpr uint16_t KEY_F2 = 0x71;     // "cur object"
+constexpr uint16_t KEY_F3 = 0x72;     // "zoom in"
+constexpr uint16_t KEY_F4 = 0x73;     // "zoom out"
+constexpr uint16_t KEY_TAB = 0x09;    // "ran. light"
+constexpr uint16_t KEY_SPACE = 0x20;  // "dr. model"
+constexpr uint16_t KEY_T = 0x54;      // "do triang."
+constexpr uint16_t KEY_U = 0x55;      // "rand. shd."
+constexpr uint16_t KEY_V = 0x56;      // "edit mesh."
+
+class ExtremeStateTest : public ShellTest {
+  protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(start());
+        ASSERT_NO_FATAL_FAILURE(idle_frames(1));
+    }
+
+    // Runs the frame loop over the script; it ends one frame after the last
+    // event, so the state each event left has been drawn.
+    void run(const std::vector<ScriptedEvent>& script) {
+        headless_script(script);
+        headless_auto_quit_after(1);
+        ASSERT_EQ(frame_loop(), 99);
+    }
+    void hold(uint16_t key, int presses) { run(std::vector<ScriptedEvent>(size_t(presses), {0, key_event(key)})); }
+    // Frames without any message in between.
+    void idle_frames(int frames) {
+        headless_script({});
+        headless_auto_quit_after(frames);
+        ASSERT_EQ(frame_loop(), 99);
+    }
+
+    // The frame just drawn: guard bands intact, every screen position and
+    // the frame matrix finite. Counts the lit view pixels, which also reads
+    // every pixel of the ColorBuffer (a memory checker reports any of them
+    // that was never written).
+    int expect_sound_frame(const char* what) {
+        EXPECT_TRUE(headless_guards_intact()) << what;
+        int bad = 0;
+        for (int i = 0; i < Mesh.vertex_count; ++i) {
+            const Vec3& p = TransformedPosition[i];
+            bad += !(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+        }
+        EXPECT_EQ(bad, 0) << what << ": screen positions not finite";
+        for (const auto& row : FrameMatrix.m) {
+            for (float e : row) EXPECT_TRUE(std::isfinite(e)) << what;
+        }
+        int lit = 0;
+        const size_t pixels = size_t(RenderWidth) * RenderHeight;
+        for (size_t i = 0; i < pixels; ++i) lit += ColorBuffer[i] != 0;
+        return lit;
+    }
+
+    // One frame of every draw model, ending at the model it started from.
+    void every_draw_model(const char* what) {
+        for (int m = 0; m < DRAW_MODEL_COUNT; ++m) {
+            ASSERT_NO_FATAL_FAILURE(hold(KEY_SPACE, 1));
+            expect_sound_frame(what);
+        }
+    }
+
+    float largest_screen_coordinate() const {
+        float m = 0.0f;
+        for (int i = 0; i < Mesh.vertex_count; ++i) {
+            m = std::max({m, std::fabs(TransformedPosition[i].x), std::fabs(TransformedPosition[i].y)});
+        }
+        return m;
+    }
+
+    void zoom_in_far_then_back(int presses);
+    void zoom_out_to_zero_then_edit_and_subdivide();
+    void blur_frames(int frames);
+    void new_shadows_and_lights(int presses);
+};
+
+// Zooming in until the object's screen coordinates leave the 16-bit range,
+// every draw model there, then on for the given number of presses; zooming
+// out again brings the object back into view.
+void ExtremeStateTest::zoom_in_far_then_back(int presses) {
+    const int lit_at_start = expect_sound_frame("start");
+    ASSERT_GT(lit_at_start, 0);
+    const float start_scale = ViewScale;
+    int in = 0;
+    while (largest_screen_coordinate() <= 40000.0f && in < 100) {
+        ASSERT_NO_FATAL_FAILURE(hold(KEY_F3, 1));
+        ++in;
+    }
+    ASSERT_GT(largest_screen_coordinate(), 40000.0f);
+    expect_sound_frame("past 32767");
+    every_draw_model("past 32767");
+    for (; in < presses; in += 100) {
+        ASSERT_NO_FATAL_FAILURE(hold(KEY_F3, 100));
+        expect_sound_frame("zoomed in");
+        ASSERT_TRUE(std::isfinite(ViewScale)) << in;
+    }
+    EXPECT_LE(ViewScale, VIEW_SCALE_MAX);
+    every_draw_model("zoomed in far");
+    int out = 0;
+    while (ViewScale > start_scale && out < 2 * presses) {
+        ASSERT_NO_FATAL_FAILURE(hold(KEY_F4, 1));
+        ++out;
+    }
+    ASSERT_LE(ViewScale, start_scale);
+    EXPECT_GT(expect_sound_frame("zoomed back"), 0) << "the object is in view again";
+}
+
+// Zooming out until ViewScale stops shrinking, then a vertex drag released
+// over its marker (which cannot be mapped back and moves nothing) and a
+// subdivision of the mesh that the frame shows in one point. Rounded to
+// nearest, 0.8 times the second-smallest subnormal float rounds back to it,
+// so the scale comes to rest there rather than at 0; the frame matrix is
+// singular all the same, its determinant underflowing to 0.
+void ExtremeStateTest::zoom_out_to_zero_then_edit_and_subdivide() {
+    int out = 0;
+    float last = 0.0f;
+    while (ViewScale != last && out < 2000) {
+        last = ViewScale;
+        ASSERT_NO_FATAL_FAILURE(hold(KEY_F4, 1));
+        ++out;
+    }
+    ASSERT_LT(ViewScale, 1e-44f);
+    ASSERT_GE(ViewScale, 0.0f);
+    expect_sound_frame("scale 0");
+    every_draw_model("scale 0");
+
+    ASSERT_NO_FATAL_FAILURE(hold(KEY_V, 1));  // "vert"
+    ASSERT_EQ(panel_value(ITEM_EDIT_MESH), EDIT_VERTEX);
+    const std::vector<Vec3> before(VertexPosition, VertexPosition + Mesh.vertex_count);
+    // Every vertex is shown at the centre of the view, under one marker.
+    const int16_t x = int16_t(ScreenCenter.x), y = int16_t(ScreenCenter.y + TITLE_STRIP_HEIGHT);
+    ASSERT_NO_FATAL_FAILURE(run({{0, mouse_event(EventKind::left_down, x, y)},
+                                 {0, mouse_event(EventKind::mouse_move, int16_t(x + 20), int16_t(y + 10))},
+                                 {0, mouse_event(EventKind::left_up, int16_t(x + 1), y)}}));
+    EXPECT_EQ(std::memcmp(before.data(), VertexPosition, before.size() * sizeof(Vec3)), 0);
+    EXPECT_FALSE(drag_in_progress());
+    expect_sound_frame("edit release at scale 0");
+    ASSERT_NO_FATAL_FAILURE(hold(KEY_V, 3));  // back to "off"
+
+    const uint16_t faces = Mesh.face_count;
+    ASSERT_NO_FATAL_FAILURE(hold(KEY_T, 1));
+    EXPECT_EQ(Mesh.face_count, 4 * faces) << "every face lies in view, at the centre";
+    expect_sound_frame("subdivided at scale 0");
+    every_draw_model("subdivided at scale 0");
+}
+
+void ExtremeStateTest::blur_frames(int frames) {
+    ASSERT_NO_FATAL_FAILURE(hold(KEY_F1, 1));
+    ASSERT_EQ(panel_value(ITEM_MOTION_BLUR), 0);  // "on"
+    // The float-depth model and the shadow model, which draws over the whole view.
+    for (DrawModelId model : {MODEL_SHADOW, MODEL_FLAT_FLOAT_DEPTH, MODEL_GOURAUD}) {
+        PanelItems[ITEM_DRAW_MODEL].value = uint8_t(model);
+        ASSERT_NO_FATAL_FAILURE(idle_frames(frames));
+        EXPECT_GT(expect_sound_frame("blurred"), 0) << model;
+        // The blur clears the first row and the rows at the bottom each frame.
+        for (int x = 0; x < RenderWidth; ++x) {
+            EXPECT_EQ(ColorBuffer[x], 0u) << model;
+        }
+    }
+}
+
+void ExtremeStateTest::new_shadows_and_lights(int presses) {
+    ASSERT_EQ(panel_value(ITEM_DRAW_MODEL), MODEL_SHADOW);
+    for (int done = 0; done < presses; done += 50) {
+        ASSERT_NO_FATAL_FAILURE(hold(KEY_U, 50));
+        EXPECT_GT(expect_sound_frame("rand. shd."), 0);
+        const Vec4 p = ShadowPlane;
+        ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z) && std::isfinite(p.w));
+        ASSERT_NO_FATAL_FAILURE(hold(KEY_TAB, 50));
+        EXPECT_GT(expect_sound_frame("ran. light"), 0);
+        for (const Light& light : Lights) {
+            const Vec3& d = light.direction;
+            const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+            EXPECT_TRUE(length == 0.0f || std::fabs(length - 1.0f) < 1e-5f) << length;
+        }
+    }
+    every_draw_model("after new shadows and lights");
+}
+
+}  // namespace
+
+// About 440 presses take the scale from 180 to its largest.
+TEST_F(ExtremeStateTest, ZoomInPastTheSixteenBitRangeToTheLargestScaleAndBack) {
+    zoom_in_far_then_back(500);
+}
+
+// Without the limit the product overflows to infinity, and infinity times
+// 0.8 stays infinite: the object would be lost for good.
+TEST_F(ExtremeStateTest, ZoomInStopsBelowTheLargestScale) {
+    ViewScale = VIEW_SCALE_MAX / 1.1f;
+    ASSERT_NO_FATAL_FAILURE(hold(KEY_F3, 1));
+    EXPECT_EQ(ViewScale, VIEW_SCALE_MAX / 1.1f);
+    expect_sound_frame("largest scale");
+    ASSERT_NO_FATAL_FAILURE(hold(KEY_F4, 1));
+    EXPECT_EQ(ViewScale, VIEW_SCALE_MAX / 1.1f * 0.8f);
+}
+
+TEST_F(ExtremeStateTest, ZoomOutToZeroThenEditAndSubdivide) {
+    zoom_out_to_zero_then_edit_and_subdivide();
+}
+
+TEST_F(ExtremeStateTest, MotionBlurForHundredsOfFrames) {
+    blur_frames(300);
+}
+
+TEST_F(ExtremeStateTest, NewShadowsAndLightsHundredsOfTimes) {
+    new_shadows_and_lights(200);
+}
+
+// Every object the panel offers (the file, the heart, the tetrahedron and
+// the three surfaces), each in every draw model.
+TEST_F(ExtremeStateTest, EveryDrawModelAtEveryObject) {
+    for (int object = 0; object < 6; ++object) {
+        ASSERT_EQ(panel_value(ITEM_CURRENT_OBJECT), object);
+        EXPECT_GT(expect_sound_frame("object"), 0) << object;
+        every_draw_model("object");
+        ASSERT_NO_FATAL_FAILURE(hold(KEY_F2, 1));
+    }
+    EXPECT_EQ(panel_value(ITEM_CURRENT_OBJECT), 0);
+}
+
+using LongExtremeStateTest = ExtremeStateTest;
+
+TEST_F(LongExtremeStateTest, ZoomInForThousandsOfPresses) {
+    zoom_in_far_then_back(3000);
+}
+
+TEST_F(LongExtremeStateTest, MotionBlurForThousandsOfFrames) {
+    blur_frames(5000);
+}
+
+TEST_F(LongExtremeStateTest, NewShadowsAndLightsThousandsOfTimes) {
+    new_shadows_and_lights(1000);
+}
+
+// The guard bands the checks above rely on see a write one pixel before or
+// past a per-pixel buffer, and a block released with a damaged band.
+TEST_F(ExtremeStateTest, GuardBandsSeeWritesBesideTheBuffers) {
+    EXPECT_TRUE(headless_guards_intact());
+    const size_t pixels = size_t(RenderWidth) * RenderHeight;
+    for (uint32_t* p : {ColorBuffer - 1, ColorBuffer + pixels, reinterpret_cast<uint32_t*>(DepthBuffer + pixels)}) {
+        const uint32_t kept = *p;
+        *p = 0;
+        EXPECT_FALSE(headless_guards_intact());
+        *p = kept;
+        EXPECT_TRUE(headless_guards_intact());
+    }
+    ShadowBuffer[pixels] = 0;
+    release_view_buffers();
+    EXPECT_FALSE(headless_guards_intact());
+    release_mesh_arrays();  // what shutting down would have released
+}
