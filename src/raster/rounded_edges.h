@@ -6,20 +6,27 @@
 #pragma once
 
 #include <array>
-#include <cmath>
 #include <cstdint>
 
+#include "math/simd.h"
 #include "raster/triangle_walk.h"
+
+// x rounded to the nearest integer, halves to even, as std::lrint does in
+// the default mode, but inline: the library call costs more than the
+// conversion itself, and it runs for every edge and span attribute.
+inline int32_t round_to_int(float x) {
+    return _mm_cvtss_si32(_mm_set_ss(x));
+}
 
 // Per-pixel slope of an attribute: the ends' difference converted to single
 // precision, divided by the span width in single precision and rounded to the
 // nearest integer, halves to even.
 inline int32_t rounded_span_slope(int32_t difference, int32_t width) {
-    return static_cast<int32_t>(std::lrint(static_cast<float>(difference) / static_cast<float>(width)));
+    return round_to_int(static_cast<float>(difference) / static_cast<float>(width));
 }
 
 // The same for four attributes at once: one four-lane division, and the
-// conversion rounds in the default mode exactly as std::lrint does.
+// conversion rounds in the default mode exactly as round_to_int does.
 inline __m128i rounded_span_slopes4(__m128i difference, int32_t width) {
     return _mm_cvtps_epi32(_mm_div_ps(_mm_cvtepi32_ps(difference), _mm_set1_ps(static_cast<float>(width))));
 }
@@ -43,7 +50,7 @@ struct ReciprocalEdges {
         s[0] = static_cast<int32_t>(truncated_slope<8>(to.value[0] - from.value[0], dy));
         const float r = 1.0f / static_cast<float>(dy);
         for (int i = 1; i < N; ++i) {
-            s[i] = static_cast<int32_t>(std::lrint(static_cast<float>((to.value[i] - from.value[i]) * 256) * r));
+            s[i] = round_to_int(static_cast<float>((to.value[i] - from.value[i]) * 256) * r);
         }
         return s;
     }
@@ -65,7 +72,7 @@ struct RoundedEdges {
     static constexpr bool X_SLOPE_ROUNDED = true;
 
     static int32_t rounded_slope(int32_t difference, int32_t dy) {
-        return static_cast<int32_t>(std::lrint(static_cast<float>(difference) / (static_cast<float>(dy) / 256.0f)));
+        return round_to_int(static_cast<float>(difference) / (static_cast<float>(dy) / 256.0f));
     }
 
     static int64_t x_slope(int32_t dx, int32_t dy) { return rounded_slope(dx, dy); }
