@@ -11,9 +11,7 @@ endif()
 install(TARGETS ${TESSALINE_INSTALL_TARGETS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # The installed program finds its samples at <its directory>/../share/tessaline/objects.
-if(EXISTS ${CMAKE_SOURCE_DIR}/assets/objects)
-  install(DIRECTORY ${CMAKE_SOURCE_DIR}/assets/objects/ DESTINATION ${CMAKE_INSTALL_DATADIR}/tessaline/objects)
-endif()
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/assets/objects/ DESTINATION ${CMAKE_INSTALL_DATADIR}/tessaline/objects)
 install(FILES ${CMAKE_SOURCE_DIR}/assets/tessaline.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 
 # An installation into a scratch prefix has the layout above.

@@ -31,18 +31,16 @@ if command -v desktop-file-validate >/dev/null 2>&1; then
   desktop-file-validate "$desktop" || fail "the desktop entry does not validate"
 fi
 
-# Every sample object is installed unchanged.
-if [ -d "$SOURCE_DIR/assets/objects" ]; then
-  objects="$PREFIX/share/tessaline/objects"
-  [ -d "$objects" ] || fail "share/tessaline/objects is missing"
-  count=0
-  for f in "$SOURCE_DIR"/assets/objects/*; do
-    [ -f "$f" ] || continue
-    cmp -s "$f" "$objects/$(basename "$f")" || fail "sample $(basename "$f") is not installed as it is"
-    count=$((count + 1))
-  done
-  [ "$count" -gt 0 ] || fail "assets/objects holds no sample"
-fi
+# Every sample object (and the notes on where they come from) is installed unchanged.
+objects="$PREFIX/share/tessaline/objects"
+[ -d "$objects" ] || fail "share/tessaline/objects is missing"
+count=0
+for f in "$SOURCE_DIR"/assets/objects/*; do
+  [ -f "$f" ] || continue
+  cmp -s "$f" "$objects/$(basename "$f")" || fail "sample $(basename "$f") is not installed as it is"
+  count=$((count + 1))
+done
+[ "$count" -gt 0 ] || fail "assets/objects holds no sample"
 
 # The installed bench tool runs from its new place.
 "$PREFIX/bin/tessaline-bench" --screen 600x300 --frames 1 --warmup 0 --csv --object tetra >/dev/null ||
