@@ -370,6 +370,22 @@ click_item() {
   wait_for_state "$2"
 }
 
+# The rotation at which the headless shell, in the state EVENTS lead to,
+# renders exactly the view of a screenshot taken while the object stands
+# still; fails if there is none.
+match_view() {
+  local dir="$WORK/expected/match-view"
+  mkdir -p "$dir"
+  crop "$1" "$(view_rect)" "$dir/crop.png"
+  convert "$dir/crop.png" "PNG32:$dir/view.png" || fail "cannot convert the view for matching"
+  "$EXPECTED_WINDOW" "${SCREEN_WIDTH}x${SCREEN_HEIGHT}" "$OBJECT" "$dir" --match-view "$dir/view.png" "${EVENTS[@]}" \
+    >"$dir/info" 2>"$dir/errors" || {
+    cp "$dir/crop.png" "$E2E_OUT/$CASE_NAME-unmatched-view.png"
+    fail "$2: the view is no frame the headless shell renders: $(cat "$dir/errors") (see $CASE_NAME-unmatched-view.png)"
+  }
+  sed -n 's/^view_angle //p' "$dir/info"
+}
+
 # Keeps a screenshot for whoever looks at the run.
 keep_shot() {
   cp "$1" "$E2E_OUT/$CASE_NAME-$2.png" && e2e_log "screenshot $E2E_OUT/$CASE_NAME-$2.png"

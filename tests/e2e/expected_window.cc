@@ -9,8 +9,16 @@
 //   draw_model N built B  the current draw model and whether its technique is built
 //   exit CODE             the program's exit code
 //   item LABEL X Y        the centre of every panel button, window coordinates
+//   view_angle A          with --match-view: the value of the counter "rotary"
+//                         chooses at which the headless frame equals the view
 //
-// Usage: expected_window WxH OBJECT_FILE OUT_DIR [EVENT ...]
+// With --match-view VIEW.png (an RGBA image of the view as the window showed
+// it, taken while the rotation stood still), the frame of the state is also
+// rendered at each of the 256 values of the counter that "rotary" chooses,
+// the other two kept, and the value whose frame equals the view in every
+// pixel's colour is printed; without one the helper ends with exit code 3.
+//
+// Usage: expected_window WxH OBJECT_FILE OUT_DIR [--match-view VIEW.png] [EVENT ...]
 // EVENT: key:NAME (xdotool's key names: space, Escape, Tab, F1..F12, KP_Add,
 // KP_Subtract, a letter) or click:X,Y (a left click at a window position).
 // An Escape is added at the end.
@@ -22,6 +30,8 @@
 #include <vector>
 
 #include "pipeline/draw_models.h"
+#include "pipeline/frame.h"
+#include "pipeline/view.h"
 #include "png_image.h"
 #include "shell/panel.h"
 #include "shell/panel_font.h"
@@ -56,6 +66,34 @@ uint16_t key_code(const std::string& name) {
     usage(("unknown key " + name).c_str());
 }
 
+// The value of the counter "rotary" chooses at which the frame of the
+// current state equals the view image in every pixel's colour; -1 if none
+// does (fewest then holds the smallest count of differing pixels).
+int match_view_angle(const std::string& path, int* fewest) {
+    std::vector<uint32_t> view;
+    int w = 0, h = 0;
+    *fewest = -1;
+    if (!read_png_image(path, view, &w, &h) || w != RenderWidth || h != RenderHeight) {
+        std::fprintf(stderr, "expected_window: %s is not an RGBA image of %d x %d\n", path.c_str(), RenderWidth,
+                     RenderHeight);
+        return -1;
+    }
+    int32_t* const COUNTERS[] = {&AngleY, &AngleX, &AngleZ};  // "y", "x", "z"
+    int32_t& counter = *COUNTERS[panel_value(ITEM_ROTARY) % 3];
+    sync_frame_settings();
+    for (int angle = 0; angle < 256; ++angle) {
+        counter = angle;
+        render_frame();
+        int differences = 0;
+        for (size_t i = 0; i < view.size(); ++i) {
+            differences += ((ColorBuffer[i] ^ view[i]) & 0xFFFFFFu) != 0;
+        }
+        if (differences == 0) return angle;
+        if (*fewest < 0 || differences < *fewest) *fewest = differences;
+    }
+    return -1;
+}
+
 std::string trimmed(const std::string& s) {
     const size_t end = s.find_last_not_of(' ');
     return end == std::string::npos ? std::string() : s.substr(0, end + 1);
@@ -71,10 +109,16 @@ int main(int argc, char** argv) {
         usage("the screen is WxH, larger than 400 x 100");
     }
     const std::string object = argv[2], out_dir = argv[3];
+    int first_event = 4;
+    std::string match_view;
+    if (argc > 5 && std::strcmp(argv[4], "--match-view") == 0) {
+        match_view = argv[5];
+        first_event = 6;
+    }
 
     // Each event gets a frame of its own, as it does when a user types.
     std::vector<ScriptedEvent> script;
-    for (int i = 4; i < argc; ++i) {
+    for (int i = first_event; i < argc; ++i) {
         const std::string event = argv[i];
         int x, y;
         if (event.rfind("key:", 0) == 0) {
@@ -94,7 +138,19 @@ int main(int argc, char** argv) {
     headless_script(script);
     headless_keep_images(true);
     reset_panel();
-    const int code = run_tessaline();
+    // The program's own sequence, with room between the loop and the shutdown
+    // to render the state the events left.
+    int code = 0;
+    int view_angle = -1, fewest_differences = -1;
+    if (start_up()) {
+        code = frame_loop();
+        if (!match_view.empty()) {
+            view_angle = match_view_angle(match_view, &fewest_differences);
+        }
+        code = shut_down(code);
+    } else {
+        code = ExitCode;
+    }
 
     int w = 0, h = 0;
     const std::vector<uint32_t>& panel = headless_last_image(width - PANEL_WIDTH, 0, &w, &h);
@@ -147,6 +203,14 @@ int main(int argc, char** argv) {
     }
     for (const std::string& text : Headless.message_boxes) {
         std::printf("message %s\n", text.c_str());
+    }
+    if (!match_view.empty()) {
+        if (view_angle < 0) {
+            std::fprintf(stderr, "expected_window: no rotation gives the view; the closest differs in %d pixels\n",
+                         fewest_differences);
+            return 3;
+        }
+        std::printf("view_angle %d\n", view_angle);
     }
     return 0;
 }

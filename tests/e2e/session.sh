@@ -6,7 +6,9 @@
 # exactly as the headless shell shows them for the same input, and:
 #   - the view is drawn and changes from frame to frame while "run" is on;
 #   - Space advances the draw model, and the title strip shows its name;
-#   - F11 stops the rotation: two screenshots of the view are equal;
+#   - F11 stops the rotation: two screenshots of the view are equal, and the
+#     view is, pixel for pixel, a frame the headless shell renders for that
+#     state at some rotation;
 #   - a click on "rotary" changes its value name, and F11 runs it again;
 #   - F8 writes "object.asc" and "object.3ds" into the working directory,
 #     and both read back with the sample's vertex and face counts;
@@ -92,6 +94,8 @@ crop "$WORK/stopped-later.png" "$(view_rect)" "$WORK/stopped-b.png"
 diff=$(differing_pixels "$WORK/stopped-a.png" "$WORK/stopped-b.png")
 [ "$diff" = 0 ] || fail "F11: the view still changes after stopping ($diff pixels)"
 e2e_log "F11: stopped, two screenshots of the view are equal"
+angle=$(match_view "$WORK/stopped-later.png" F11)
+e2e_log "F11: the view is the headless frame of draw model $(expected draw_model | cut -d' ' -f1) at rotation $angle, pixel for pixel"
 
 click_item rotary rotary-x
 expect_changed panel.png "the click on \"rotary\""
