@@ -128,16 +128,20 @@ void ShadowRule::fill_span(const RasterTarget& t, const Constants& k, int32_t y,
     fill_span_four_wide(t.color + row, t.shadow + row, k, s.begin, s.end);
 }
 
-void draw_flat_triangle(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, int16_t z0, int16_t z1, int16_t z2,
-                        uint32_t color, const RasterTarget& t) {
+// Each rasterizer's walk, span set-up and span fill are compiled as one
+// function: with spans of a few pixels the calls between them cost as much as
+// the pixels.
+[[gnu::flatten]] void draw_flat_triangle(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, int16_t z0, int16_t z1,
+                                         int16_t z2, uint32_t color, const RasterTarget& t) {
     walk_triangle<FlatRule>({p0, {z0}}, {p1, {z1}}, {p2, {z2}}, t, {color | ALPHA_OPAQUE});
 }
 
-void draw_flat_triangle_float_depth(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, float z0, float z1, float z2,
-                                    uint32_t color, const RasterTarget& t) {
+[[gnu::flatten]] void draw_flat_triangle_float_depth(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, float z0, float z1,
+                                                     float z2, uint32_t color, const RasterTarget& t) {
     walk_triangle<FloatDepthRule>({p0, z0}, {p1, z1}, {p2, z2}, t, {color | ALPHA_OPAQUE});
 }
 
-void draw_shadow_triangle(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, uint32_t color, const RasterTarget& t) {
+[[gnu::flatten]] void draw_shadow_triangle(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, uint32_t color,
+                                           const RasterTarget& t) {
     walk_triangle<ShadowRule>({p0, {}}, {p1, {}}, {p2, {}}, t, {color});
 }
