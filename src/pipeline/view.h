@@ -21,11 +21,13 @@ extern IntPoint ScreenCenter;    // (RenderWidth / 2, RenderHeight / 2), truncat
 extern FloatPoint ViewClampMax;  // (RenderWidth - 3, RenderHeight - 3)
 extern float ViewScale;          // pixels per model unit; zoomed by the panel
 
-// The largest ViewScale zooming in reaches. A Mesh in canonical form lies in
-// the cube of half-extent 1, so no rotated coordinate (nor any partial sum of
-// the transform) exceeds sqrt(3) model units, and at this scale every screen
-// position stays far inside the float range. An infinite scale would give
-// infinite or undefined positions, and zooming out could never undo it.
+// The largest ViewScale zooming in reaches, for a Mesh in canonical form
+// (within the cube of half-extent 1); a Mesh reaching further, as mesh
+// editing may leave it, allows proportionally less. No rotated coordinate,
+// nor any partial sum of the transform, then exceeds sqrt(3) times this in
+// pixels, so every screen position stays inside the float range. An infinite
+// scale, or infinite positions, would leave nothing to draw, and zooming out
+// could never undo it.
 constexpr float VIEW_SCALE_MAX = 1e37f;
 
 // W x H entries each; allocated once at start-up, zero-filled.

@@ -1,5 +1,7 @@
 #include "shell/commands.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <iterator>
 
@@ -31,10 +33,21 @@ void refresh_mesh() {
 // Items whose value other code reads each frame: nothing to do at once.
 void read_by_the_frame() {}
 
-// A step past VIEW_SCALE_MAX is not taken: the view stays at its largest.
+// The Mesh's largest coordinate magnitude, at least 1.
+float mesh_reach() {
+    float reach = 1.0f;
+    for (int i = 0; i < Mesh.vertex_count; ++i) {
+        const Vec3& p = VertexPosition[i];
+        reach = std::max({reach, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
+    }
+    return reach;
+}
+
+// A step past VIEW_SCALE_MAX (over the Mesh's reach) is not taken: the view
+// stays at its largest.
 void zoom_in() {
     const float scale = ViewScale * ZOOM_IN_FACTOR;
-    if (scale <= VIEW_SCALE_MAX) {
+    if (scale <= VIEW_SCALE_MAX / mesh_reach()) {
         ViewScale = scale;
     }
 }

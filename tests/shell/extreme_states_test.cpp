@@ -24,6 +24,7 @@ constexpr uint16_t KEY_F2 = 0x71;     // "cur object"
 constexpr uint16_t KEY_F3 = 0x72;     // "zoom in"
 constexpr uint16_t KEY_F4 = 0x73;     // "zoom out"
 constexpr uint16_t KEY_TAB = 0x09;    // "ran. light"
+constexpr uint16_t KEY_D = 0x44;      // "do displ."
 constexpr uint16_t KEY_SPACE = 0x20;  // "dr. model"
 constexpr uint16_t KEY_T = 0x54;      // "do triang."
 constexpr uint16_t KEY_U = 0x55;      // "rand. shd."
@@ -238,6 +239,52 @@ TEST_F(ExtremeStateTest, EveryDrawModelAtEveryObject) {
         ASSERT_NO_FATAL_FAILURE(hold(KEY_F2, 1));
     }
     EXPECT_EQ(panel_value(ITEM_CURRENT_OBJECT), 0);
+}
+
+// At the largest scale the commands that make the Mesh from the screen
+// positions (a subdivision) or move it along its normals (a displacement)
+// leave it finite and in canonical form; zooming out brings it back.
+TEST_F(ExtremeStateTest, SubdivideAndDisplaceAtTheLargestScale) {
+    while (ViewScale * 1.2f <= VIEW_SCALE_MAX) {
+        ASSERT_NO_FATAL_FAILURE(hold(KEY_F3, 50));
+    }
+    ASSERT_NO_FATAL_FAILURE(hold(KEY_T, 1));
+    ASSERT_NO_FATAL_FAILURE(hold(KEY_D, 1));
+    expect_sound_frame("largest scale, subdivided and displaced");
+    for (int i = 0; i < Mesh.vertex_count; ++i) {
+        const Vec3& p = VertexPosition[i];
+        ASSERT_TRUE(std::fabs(p.x) <= 1.0f && std::fabs(p.y) <= 1.0f && std::fabs(p.z) <= 1.0f) << i;
+    }
+    while (ViewScale > 200.0f) {
+        ASSERT_NO_FATAL_FAILURE(hold(KEY_F4, 1));
+    }
+    EXPECT_GT(expect_sound_frame("zoomed back"), 0);
+}
+
+// A vertex dragged while the scale is tiny moves far in model space (the
+// drag is divided by the scale); zooming in as far as the keys go must still
+// leave every screen position finite.
+TEST_F(ExtremeStateTest, DragAtATinyScaleThenZoomInAsFarAsItGoes) {
+    while (ViewScale > 1e-10f) {
+        ASSERT_NO_FATAL_FAILURE(hold(KEY_F4, 1));
+    }
+    ASSERT_NO_FATAL_FAILURE(hold(KEY_V, 1));  // "vert"
+    const int16_t x = int16_t(ScreenCenter.x), y = int16_t(ScreenCenter.y + TITLE_STRIP_HEIGHT);
+    const std::vector<Vec3> before(VertexPosition, VertexPosition + Mesh.vertex_count);
+    ASSERT_NO_FATAL_FAILURE(run({{0, mouse_event(EventKind::left_down, x, y)},
+                                 {0, mouse_event(EventKind::mouse_move, int16_t(x + 100), int16_t(y + 50))},
+                                 {0, mouse_event(EventKind::left_up, int16_t(x + 100), int16_t(y + 50))}}));
+    ASSERT_NE(std::memcmp(before.data(), VertexPosition, before.size() * sizeof(Vec3)), 0) << "a vertex moved";
+    ASSERT_NO_FATAL_FAILURE(hold(KEY_V, 3));  // "off"
+    float last = 0.0f;
+    while (ViewScale != last) {
+        last = ViewScale;
+        ASSERT_NO_FATAL_FAILURE(hold(KEY_F3, 20));
+    }
+    expect_sound_frame("zoomed in after the drag");
+    every_draw_model("zoomed in after the drag");
+    ASSERT_NO_FATAL_FAILURE(hold(KEY_T, 1));
+    expect_sound_frame("subdivided there");
 }
 
 using LongExtremeStateTest = ExtremeStateTest;
