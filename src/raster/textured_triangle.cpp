@@ -23,8 +23,11 @@ bool inside_map(TexelCoord c) {
 
 }  // namespace
 
-void draw_textured_triangle(ScreenPoint p0, int16_t z0, TexelCoord uv0, ScreenPoint p1, int16_t z1, TexelCoord uv1,
-                            ScreenPoint p2, int16_t z2, TexelCoord uv2, const uint32_t* map, const RasterTarget& t) {
+// The walk, the span set-up and the span fill compiled as one function: with
+// spans of a few pixels the calls between them cost as much as the pixels.
+[[gnu::flatten]] void draw_textured_triangle(ScreenPoint p0, int16_t z0, TexelCoord uv0, ScreenPoint p1, int16_t z1,
+                                             TexelCoord uv1, ScreenPoint p2, int16_t z2, TexelCoord uv2,
+                                             const uint32_t* map, const RasterTarget& t) {
     if (!inside_map(uv0) || !inside_map(uv1) || !inside_map(uv2)) return;
     walk_triangle<TexturedRule>({p0, {z0, uv0.u, uv0.v}}, {p1, {z1, uv1.u, uv1.v}}, {p2, {z2, uv2.u, uv2.v}}, t, {map});
 }
