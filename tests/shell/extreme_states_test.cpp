@@ -6,9 +6,12 @@
 //
 // The suites named Long* repeat the same scripts for many thousands of
 // frames; ctest gives them the label "long", which `make test` leaves out.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "editing/mesh_editor.h"
@@ -34,6 +37,7 @@ class ExtremeStateTest : public ShellTest {
   protected:
     void SetUp() override {
         ShellTest::SetUp();
+        for (int i = 0; i < PANEL_ITEM_COUNT; ++i) initial_values[i] = PanelItems[i].value;
         ASSERT_NO_FATAL_FAILURE(start());
         ASSERT_NO_FATAL_FAILURE(idle_frames(1));
     }
@@ -89,6 +93,8 @@ class ExtremeStateTest : public ShellTest {
         }
         return m;
     }
+
+    uint8_t initial_values[PANEL_ITEM_COUNT];
 
     void zoom_in_far_then_back(int presses);
     void zoom_out_to_zero_then_edit_and_subdivide();
@@ -285,6 +291,27 @@ TEST_F(ExtremeStateTest, DragAtATinyScaleThenZoomInAsFarAsItGoes) {
     every_draw_model("zoomed in after the drag");
     ASSERT_NO_FATAL_FAILURE(hold(KEY_T, 1));
     expect_sound_frame("subdivided there");
+}
+
+// Every panel key held for sixty presses in turn, "save obj." writing into
+// a scratch directory; sixty is a multiple of every item's value count but
+// "rand. shd.", so the items come back to where they started.
+TEST_F(ExtremeStateTest, EveryPanelKeyHeldDown) {
+    const std::filesystem::path old_dir = std::filesystem::current_path();
+    char name[] = "/tmp/tessaline-keys-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    std::filesystem::current_path(name);
+    for (int i = 0; i < PANEL_ITEM_COUNT; ++i) {
+        const PanelItem& item = PanelItems[i];
+        ASSERT_NO_FATAL_FAILURE(hold(item.key, 60));
+        expect_sound_frame(item.label);
+        if (i != ITEM_RANDOM_SHADOW) {
+            EXPECT_EQ(item.value, initial_values[i]) << item.label;
+        }
+    }
+    EXPECT_TRUE(std::filesystem::exists("object.asc") && std::filesystem::exists("object.3ds"));
+    std::filesystem::current_path(old_dir);
+    std::filesystem::remove_all(name);
 }
 
 using LongExtremeStateTest = ExtremeStateTest;

@@ -91,15 +91,16 @@ class ResourceStabilityTest : public ShellTest {
 
     // Runs the cycle the given number of times; after every one the heap
     // holds what it held after the first, within HEAP_SLACK. Under the
-    // sanitizers only the cycles run (their leak check ends the run).
+    // sanitizers or a memory checker only the cycles run, for their checks.
     template <typename Cycle>
     void expect_stable(int cycles, Cycle cycle) {
-        if (!HEAP_STATISTICS) {
-            for (int i = 0; i < cycles; ++i) ASSERT_NO_FATAL_FAILURE(cycle());
+        ASSERT_NO_FATAL_FAILURE(cycle());
+        const size_t level = HEAP_STATISTICS ? heap_in_use() : 0;
+        if (level == 0) {
+            // No statistics from this allocator (a memory checker's own gives zeros).
+            for (int i = 1; i < cycles; ++i) ASSERT_NO_FATAL_FAILURE(cycle());
             return;
         }
-        ASSERT_NO_FATAL_FAILURE(cycle());
-        const size_t level = heap_in_use();
         size_t low = level, high = level;
         for (int i = 1; i < cycles; ++i) {
             ASSERT_NO_FATAL_FAILURE(cycle());
