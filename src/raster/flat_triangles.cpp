@@ -33,8 +33,7 @@ void FlatRule::fill_span(const RasterTarget& t, const Constants& k, int32_t y, c
 }
 
 FloatDepthLanes FloatDepthRule::span(const SpanExtent& s, SpanEnd left, SpanEnd right) {
-    const float dz = static_cast<float>((static_cast<long double>(right) - static_cast<long double>(left)) /
-                                        static_cast<long double>(s.width()));
+    const float dz = extended_slope(left, right, s.width());
     float z = left;
     if (s.left < 0)
         z = static_cast<float>(static_cast<long double>(left) +

@@ -3,6 +3,8 @@
 // per-pixel rule beside its four-wide span kernel.
 #pragma once
 
+#include <bit>
+#include <cmath>
 #include <cstdint>
 
 #include "math/simd.h"
@@ -37,6 +39,38 @@ struct FlatRule {
 // edges then step by single-precision additions, and in a span lane k of a
 // group holds zL + k * dz and every group adds 4 * dz to each lane, so pixel
 // 4g + k has (zL + k * dz) + g additions of 4 * dz, each rounded.
+// (to - from) / divisor for divisor > 0, worked out in extended precision
+// and rounded once to single precision, as the float-depth slopes are
+// defined. The x87 unit that holds extended precision sits on the path of
+// every span, so the quotient is taken in double precision wherever that
+// provably rounds to the same float, and in extended precision otherwise:
+// - the double difference of two floats is exact unless their exponents lie
+//   far apart (the error term of the two-sum test is then not zero); an
+//   exact difference is also the extended one;
+// - the exact quotient q then lies within half a double ulp of the double
+//   quotient, and within 2^-11 of that of the extended one. Unless the
+//   double quotient is within one double ulp of a midpoint between two
+//   floats (the 29 bits below a float's precision then read 0x0FFFFFFF,
+//   0x10000000 or 0x10000001), q, the double quotient and the extended
+//   quotient all lie on the same side of every midpoint and round to the
+//   same float;
+// - subnormal float results round on a coarser grid than that test
+//   assumes, and go the extended way too.
+inline float extended_slope(float from, float to, int32_t divisor) {
+    const double a = to, b = -static_cast<double>(from);
+    const double difference = a + b;
+    const double b_part = difference - a;
+    const double error = (a - (difference - b_part)) + (b - b_part);
+    const double q = difference / static_cast<double>(divisor);
+    const uint64_t below_float = std::bit_cast<uint64_t>(q) & ((uint64_t{1} << 29) - 1);
+    constexpr double FLT_NORMAL_MIN = 0x1p-126;
+    if (error == 0.0 && below_float - 0x0FFFFFFFu > 2u && (std::fabs(q) >= FLT_NORMAL_MIN || q == 0.0)) {
+        return static_cast<float>(q);
+    }
+    return static_cast<float>((static_cast<long double>(to) - static_cast<long double>(from)) /
+                              static_cast<long double>(divisor));
+}
+
 struct FloatDepthVertex {
     ScreenPoint pos;
     float z;
@@ -49,9 +83,7 @@ struct FloatDepthEdges {
 
     static int64_t x_slope(int32_t dx, int32_t dy) { return truncated_slope<8>(dx, dy); }
     static float start(const Vertex& v) { return v.z; }
-    static float slopes(const Vertex& from, const Vertex& to, int32_t dy) {
-        return static_cast<float>((static_cast<long double>(to.z) - static_cast<long double>(from.z)) / dy);
-    }
+    static float slopes(const Vertex& from, const Vertex& to, int32_t dy) { return extended_slope(from.z, to.z, dy); }
     // Rounded additions do not add up to a product, so skipped rows are
     // stepped one at a time like drawn ones.
     static void advance(float& z, float slope, int32_t rows) {
