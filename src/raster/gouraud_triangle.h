@@ -28,6 +28,8 @@ struct GouraudRule {
     };
     static constexpr int32_t FIRST_ROW = 0;
     static constexpr int N = 4;  // depth, blue, green, red, all 24.8
+    // A plain pixel (four products, three clamps) costs about a group.
+    static constexpr bool MASKED_TAIL = true;
 
     static SpanEnd span_end(const Edges::Values& v) { return {v[0], v[1] >> 8, v[2] >> 8, v[3] >> 8}; }
     // The values at the first candidate pixel and their per-pixel slopes.

@@ -14,8 +14,11 @@
 //
 // fill_span_scalar draws a span pixel by pixel with the plain rule;
 // fill_span_four_wide draws groups of four from the left and leaves the
-// count mod 4 remaining pixels to the plain rule. Lane k of a group is
-// a + (i + k) * da exactly, so both give the same pixels.
+// count mod 4 remaining pixels to the plain rule, or, for a technique with
+// MASKED_TAIL, draws them as one more group whose lanes past the span's end
+// are switched off (with the plain rule where that group would reach past the
+// buffers). Lane k of a group is a + (i + k) * da exactly, so all give the
+// same pixels.
 #pragma once
 
 #include <bit>
@@ -30,11 +33,14 @@
 struct SpanRow {
     uint32_t* color;
     int32_t* depth;  // 24.8 fixed point, or float bit patterns in the float-depth model
+    // Entries from the first pixel to the end of the buffers: how far a group
+    // of four may read past a span's end (0: not at all).
+    ptrdiff_t room = 0;
 };
 
 inline SpanRow span_row(const RasterTarget& t, int32_t y, int32_t begin) {
     const ptrdiff_t at = ptrdiff_t{y} * t.width + begin;
-    return {t.color + at, t.depth + at};
+    return {t.color + at, t.depth + at, ptrdiff_t{t.width} * t.height - at};
 }
 
 // Fixed-point depth test of pixel i; when it passes, the depth is stored and
@@ -107,6 +113,18 @@ inline void fill_span_scalar(const SpanRow& row, const typename P::Constants& k,
     fill_pixels<P>(row, k, s, 0, count);
 }
 
+// Techniques whose plain pixel costs more than a group of four say so with
+// MASKED_TAIL, and fill_span_four_wide then draws the remaining pixels of a
+// span as a group too.
+template <class P>
+constexpr bool masked_tail() {
+    if constexpr (requires { P::MASKED_TAIL; }) {
+        return P::MASKED_TAIL;
+    } else {
+        return false;
+    }
+}
+
 template <class P>
 inline void fill_span_four_wide(const SpanRow& row, const typename P::Constants& k, const LinearSpan<P::N>& s,
                                 int32_t count) {
@@ -120,6 +138,19 @@ inline void fill_span_four_wide(const SpanRow& row, const typename P::Constants&
         const DepthGroup g = depth_test4(row, i, value[0]);
         if (g.bits != 0) store4_passing(row, i, g, value[0], P::colors4(k, value));
         for (int a = 0; a < P::N; ++a) value[a] = _mm_add_epi32(value[a], step[a]);
+    }
+    const int32_t rest = count - i;
+    if (rest == 0) return;
+    // The count mod 4 remaining pixels as one more group with its lanes past
+    // the span's end switched off, where the buffers reach that far: those
+    // lanes are read and written back unchanged. At the very end of the
+    // buffers the plain rule draws them.
+    if (masked_tail<P>() && i + 4 <= row.room) {
+        DepthGroup g = depth_test4(row, i, value[0]);
+        g.pass = _mm_and_si128(g.pass, _mm_cmplt_epi32(_mm_setr_epi32(0, 1, 2, 3), _mm_set1_epi32(rest)));
+        g.bits = lane_bits(g.pass);
+        if (g.bits != 0) store4_passing(row, i, g, value[0], P::colors4(k, value));
+        return;
     }
     fill_pixels<P>(row, k, s, i, count);
 }

@@ -141,6 +141,33 @@ TEST(SpanKernels, FourWideGouraudEqualsThePlainRule) {
     }
 }
 
+// The last pixels of a span ending at the very end of the buffers cannot be
+// drawn as a group reaching past them; they take the plain rule. The buffers
+// here end exactly there, so the sanitizer build reports any access beyond.
+TEST(SpanKernels, FourWideGouraudAtTheEndOfTheBuffers) {
+    std::mt19937 rng(17);
+    for (int32_t count : COUNTS) {
+        const SpanExtent s = {W - count, W, W - count, W};
+        const GouraudRule::SpanEnd l = random_gouraud_end(rng), r = random_gouraud_end(rng);
+        std::vector<uint32_t> color(size_t(W) * H);
+        std::vector<int32_t> depth(size_t(W) * H);
+        std::vector<uint8_t> marks(size_t(W) * H);
+        for (size_t i = 0; i < color.size(); ++i) {
+            color[i] = std::uniform_int_distribution<uint32_t>()(rng);
+            depth[i] = stored_near(rng, std::min(l.depth, r.depth), std::max(l.depth, r.depth));
+        }
+        std::vector<uint32_t> plain_color = color;
+        std::vector<int32_t> plain_depth = depth;
+        const RasterTarget wide{color.data(), depth.data(), marks.data(), W, H};
+        const RasterTarget plain{plain_color.data(), plain_depth.data(), marks.data(), W, H};
+        const LinearSpan<4> span = GouraudRule::span(s, l, r);
+        fill_span_four_wide<GouraudRule>(span_row(wide, H - 1, s.begin), {}, span, count);
+        fill_span_scalar<GouraudRule>(span_row(plain, H - 1, s.begin), {}, span, count);
+        ASSERT_EQ(depth, plain_depth) << "count " << count;
+        ASSERT_EQ(color, plain_color) << "count " << count;
+    }
+}
+
 TEST(SpanKernels, FourWideTexturedEqualsThePlainRule) {
     std::mt19937 rng(29);
     std::vector<uint32_t> map(MAP_TEXEL_COUNT);
