@@ -10,9 +10,24 @@ LinearSpan<TexturedRule::N> TexturedRule::span(const SpanExtent& s, const SpanEn
     return {{left.depth + dz * skipped, left.u + du * skipped, left.v + dv * skipped}, {dz, du, dv}};
 }
 
+// A third of the spans of a finely divided mesh are under four pixels and
+// never reach a group, a seventh are a single pixel: those skip the set-up of
+// the lanes, and an unclipped single pixel needs no slopes at all, since
+// pixel 0 has the left end's values.
 void TexturedRule::fill_span(const RasterTarget& t, const Constants& k, int32_t y, const SpanExtent& s,
                              const SpanEnd& left, const SpanEnd& right) {
-    fill_span_four_wide<TexturedRule>(span_row(t, y, s.begin), k, span(s, left, right), s.end - s.begin);
+    const SpanRow row = span_row(t, y, s.begin);
+    const int32_t count = s.end - s.begin;
+    if (count == 1 && s.skipped() == 0) {
+        plot_if_nearer(row, 0, left.depth, [&] { return color(k, {left.depth, left.u, left.v}); });
+        return;
+    }
+    const LinearSpan<N> values = span(s, left, right);
+    if (count < 4) {
+        fill_pixels<TexturedRule>(row, k, values, 0, count);
+    } else {
+        fill_span_four_wide<TexturedRule>(row, k, values, count);
+    }
 }
 
 namespace {

@@ -179,12 +179,16 @@ TEST(SpanKernels, FourWideTexturedEqualsThePlainRule) {
             const TexturedRule::SpanEnd l{any_depth(rng), coordinate(rng), coordinate(rng)};
             const TexturedRule::SpanEnd r{any_depth(rng), coordinate(rng), coordinate(rng)};
             Canvas wide = random_row(rng, false, std::min(l.depth, r.depth), std::max(l.depth, r.depth));
-            Canvas plain = wide;
+            Canvas plain = wide, walked = wide;
             const LinearSpan<3> span = TexturedRule::span(s, l, r);
             fill_span_four_wide<TexturedRule>(row_of(wide, s), {map.data()}, span, count);
             fill_span_scalar<TexturedRule>(row_of(plain, s), {map.data()}, span, count);
+            // The span as the walk hands it over, with its short-span paths.
+            TexturedRule::fill_span(walked.target(), {map.data()}, ROW, s, l, r);
             ASSERT_EQ(wide.depth, plain.depth) << "count " << count << " trial " << trial;
             ASSERT_EQ(wide.color, plain.color) << "count " << count << " trial " << trial;
+            ASSERT_EQ(walked.depth, plain.depth) << "count " << count << " trial " << trial;
+            ASSERT_EQ(walked.color, plain.color) << "count " << count << " trial " << trial;
         }
     }
 }
