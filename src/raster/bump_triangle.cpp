@@ -27,7 +27,11 @@ FixedVertex<5> walk_vertex(const BumpVertex& v) {
 
 }  // namespace
 
-void draw_bump_triangle(const BumpVertex& v0, const BumpVertex& v1, const BumpVertex& v2,
-                        const uint32_t* environment_map, const uint8_t* bump_map, const RasterTarget& t) {
+// The walk, the span set-up and the span fill compiled as one function: with
+// spans of a few pixels the calls between them and the records passed
+// through memory cost as much as the pixels.
+[[gnu::flatten]] void draw_bump_triangle(const BumpVertex& v0, const BumpVertex& v1, const BumpVertex& v2,
+                                         const uint32_t* environment_map, const uint8_t* bump_map,
+                                         const RasterTarget& t) {
     walk_triangle<BumpRule>(walk_vertex(v0), walk_vertex(v1), walk_vertex(v2), t, {environment_map, bump_map});
 }

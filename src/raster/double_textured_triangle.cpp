@@ -29,9 +29,12 @@ FixedVertex<5> walk_vertex(const DoubleTexVertex& v) {
 
 }  // namespace
 
-void draw_double_textured_triangle(const DoubleTexVertex& v0, const DoubleTexVertex& v1, const DoubleTexVertex& v2,
-                                   const uint32_t* environment_map, const uint32_t* texture_map,
-                                   const RasterTarget& t) {
+// The walk, the span set-up and the span fill compiled as one function: with
+// spans of a few pixels the calls between them and the records passed
+// through memory cost as much as the pixels.
+[[gnu::flatten]] void draw_double_textured_triangle(const DoubleTexVertex& v0, const DoubleTexVertex& v1,
+                                                    const DoubleTexVertex& v2, const uint32_t* environment_map,
+                                                    const uint32_t* texture_map, const RasterTarget& t) {
     walk_triangle<DoubleTexturedRule>(walk_vertex(v0), walk_vertex(v1), walk_vertex(v2), t,
                                       {texture_map, environment_map});
 }

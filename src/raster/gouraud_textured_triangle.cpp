@@ -26,7 +26,11 @@ FixedVertex<6> walk_vertex(const GouraudTexVertex& v) {
 
 }  // namespace
 
-void draw_gouraud_textured_triangle(const GouraudTexVertex& v0, const GouraudTexVertex& v1, const GouraudTexVertex& v2,
-                                    const uint32_t* texture_map, const RasterTarget& t) {
+// The walk, the span set-up and the span fill compiled as one function: with
+// spans of a few pixels the calls between them and the records passed
+// through memory cost as much as the pixels.
+[[gnu::flatten]] void draw_gouraud_textured_triangle(const GouraudTexVertex& v0, const GouraudTexVertex& v1,
+                                                     const GouraudTexVertex& v2, const uint32_t* texture_map,
+                                                     const RasterTarget& t) {
     walk_triangle<GouraudTexturedRule>(walk_vertex(v0), walk_vertex(v1), walk_vertex(v2), t, {texture_map});
 }
