@@ -1,5 +1,6 @@
 #include "raster/flat_triangles.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 
@@ -76,9 +77,20 @@ void FloatDepthRule::fill_span_four_wide(const SpanRow& row, const Constants& k,
     fill_pixels(row, k, rest, i, count);
 }
 
+// A seventh of the spans of a finely divided mesh are a single pixel.
+// Unclipped, it has lane 0's depth, left + 0 * dz, which is left itself
+// whenever left is not zero (-0 plus +0 is +0) and dz is finite, as it is
+// for ends within 2^126: then it needs no slope.
 void FloatDepthRule::fill_span(const RasterTarget& t, const Constants& k, int32_t y, const SpanExtent& s, SpanEnd left,
                                SpanEnd right) {
-    fill_span_four_wide(span_row(t, y, s.begin), k, span(s, left, right), s.end - s.begin);
+    const SpanRow row = span_row(t, y, s.begin);
+    constexpr float SLOPE_STAYS_FINITE = 0x1p126f;
+    if (s.end - s.begin == 1 && s.left >= 0 && left != 0.0f && std::fabs(left) <= SLOPE_STAYS_FINITE &&
+        std::fabs(right) <= SLOPE_STAYS_FINITE) {
+        plot_if_nearer_float(row, 0, left, k.color);
+        return;
+    }
+    fill_span_four_wide(row, k, span(s, left, right), s.end - s.begin);
 }
 
 void ShadowRule::fill_span_scalar(uint32_t* color, uint8_t* marks, const Constants& k, int32_t begin, int32_t end) {

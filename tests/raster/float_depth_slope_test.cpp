@@ -9,6 +9,7 @@
 #include <random>
 
 #include "raster/flat_triangles.h"
+#include "raster_canvas.h"
 
 namespace {
 
@@ -62,6 +63,31 @@ TEST(FloatDepthSlope, RandomDepthsGiveTheExtendedResult) {
         const float a = std::ldexp(depth(rng), exponent(rng)), b = std::ldexp(depth(rng), exponent(rng));
         expect_same_bits(a, b, divisor(rng));
         if (HasFailure()) return;
+    }
+}
+
+// Spans as the walk hands them over, against the plain lane rule, with ends
+// at the values where left + 0 * dz is not left: zeros of either sign,
+// infinities, not-a-number, and ends whose slope overflows.
+TEST(FloatDepthSpan, SpansAsTheWalkHandsThemOverEqualThePlainRule) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float ends[] = {0.0f, -0.0f, 1.5f, -2500.25f, inf, -inf, nan, 0x1p126f, -0x1p127f, 3e38f};
+    constexpr int32_t W = 12, ROW = 1;
+    const SpanExtent extents[] = {{4, 5, 4, 5}, {-1, 1, 0, 1}, {3, 5, 3, 5}, {2, 9, 2, 9}, {-3, 6, 0, 6}};
+    for (const SpanExtent& s : extents) {
+        for (const float left : ends) {
+            for (const float right : ends) {
+                Canvas walked = Canvas::floating(W, 3), plain = walked;
+                FloatDepthRule::fill_span(walked.target(), {0xFF123456u}, ROW, s, left, right);
+                FloatDepthRule::fill_span_scalar(span_row(plain.target(), ROW, s.begin), {0xFF123456u},
+                                                 FloatDepthRule::span(s, left, right), s.end - s.begin);
+                ASSERT_EQ(walked.depth, plain.depth)
+                    << left << " -> " << right << " over " << s.left << ".." << s.right;
+                ASSERT_EQ(walked.color, plain.color)
+                    << left << " -> " << right << " over " << s.left << ".." << s.right;
+            }
+        }
     }
 }
 
