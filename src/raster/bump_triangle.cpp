@@ -16,7 +16,16 @@ LinearSpan<BumpRule::N> BumpRule::span(const SpanExtent& s, const SpanEnd& left,
 
 void BumpRule::fill_span(const RasterTarget& t, const Constants& k, int32_t y, const SpanExtent& s, const SpanEnd& left,
                          const SpanEnd& right) {
-    fill_span_scalar<BumpRule>(span_row(t, y, s.begin), k, span(s, left, right), s.end - s.begin);
+    const SpanRow row = span_row(t, y, s.begin);
+    const int32_t count = s.end - s.begin;
+    // An unclipped single pixel has the left end's values and needs no slopes.
+    if (count == 1 && s.skipped() == 0) {
+        int32_t value[N];
+        for (int a = 0; a < N; ++a) value[a] = left[a];
+        plot_if_nearer(row, 0, value[0], [&] { return color(k, value); });
+        return;
+    }
+    fill_span_scalar<BumpRule>(row, k, span(s, left, right), count);
 }
 
 namespace {

@@ -18,7 +18,16 @@ LinearSpan<DoubleTexturedRule::N> DoubleTexturedRule::span(const SpanExtent& s, 
 
 void DoubleTexturedRule::fill_span(const RasterTarget& t, const Constants& k, int32_t y, const SpanExtent& s,
                                    const SpanEnd& left, const SpanEnd& right) {
-    fill_span_four_wide<DoubleTexturedRule>(span_row(t, y, s.begin), k, span(s, left, right), s.end - s.begin);
+    const SpanRow row = span_row(t, y, s.begin);
+    const int32_t count = s.end - s.begin;
+    // An unclipped single pixel has the left end's values and needs no slopes.
+    if (count == 1 && s.skipped() == 0) {
+        int32_t value[N];
+        for (int a = 0; a < N; ++a) value[a] = left[a];
+        plot_if_nearer(row, 0, value[0], [&] { return color(k, value); });
+        return;
+    }
+    fill_span_four_wide<DoubleTexturedRule>(row, k, span(s, left, right), count);
 }
 
 namespace {
