@@ -1,15 +1,20 @@
 #include "raster/gouraud_textured_triangle.h"
 
+#include "math/simd.h"
+
 LinearSpan<GouraudTexturedRule::N> GouraudTexturedRule::span(const SpanExtent& s, const SpanEnd& left,
                                                              const SpanEnd& right) {
     const int32_t width = s.width();
     const int32_t skipped = s.skipped();
-    // Exact: every product is smaller in magnitude than its difference.
+    // Every value lies between its vertices' 16-bit values * 256, so every
+    // difference is below 2^24 in magnitude, as the four-lane quotients ask.
     LinearSpan<N> span;
-    for (int a = 0; a < N; ++a) {
-        span.slope[a] = (right[a] - left[a]) / width;
-        span.value[a] = left[a] + span.slope[a] * skipped;
-    }
+    store4(&span.slope[0], truncated_span_slopes4(_mm_sub_epi32(load4(&right[0]), load4(&left[0])), width));
+    const __m128i tail = truncated_span_slopes4(_mm_setr_epi32(right[4] - left[4], right[5] - left[5], 0, 0), width);
+    span.slope[4] = _mm_cvtsi128_si32(tail);
+    span.slope[5] = _mm_extract_epi32(tail, 1);
+    // Exact: every product is smaller in magnitude than its difference.
+    for (int a = 0; a < N; ++a) span.value[a] = left[a] + span.slope[a] * skipped;
     return span;
 }
 

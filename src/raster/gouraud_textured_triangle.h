@@ -33,6 +33,16 @@ inline uint32_t gouraud_textured_color(const uint32_t* texture_map, uint32_t blu
     return scaled(blue, 0) | scaled(green, 8) | scaled(red, 16);
 }
 
+// (difference / width) truncating toward zero in each lane, for |difference|
+// < 2^24 and width >= 1: both convert to single precision exactly, and the
+// quotient, rounded once, cannot reach the next integer away from zero (that
+// lies at least 1 / width beyond it, more than the rounding error of
+// |quotient| * 2^-24), so truncating it gives the integer quotient. One
+// four-lane division instead of four integer ones.
+inline __m128i truncated_span_slopes4(__m128i difference, int32_t width) {
+    return _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(difference), _mm_set1_ps(static_cast<float>(width))));
+}
+
 // The walk exactly as the flat and Gouraud triangles do it, with six
 // attributes besides x: depth, blue, green, red, tex u and tex v (the channels
 // and the coordinates taken as unsigned 16-bit values), each * 256, every

@@ -140,6 +140,36 @@ TEST(GouraudTexturedTriangle, SpansFollowThePixelRule) {
         });
 }
 
+// The four-lane quotient truncates exactly as integer division does for every
+// difference below 2^24 in magnitude: the largest ones, those one below and
+// one above a multiple of the width (the quotients nearest an integer), and
+// random ones.
+TEST(GouraudTexturedTriangle, FourLaneSpanSlopesTruncateAsIntegerDivision) {
+    constexpr int32_t LIMIT = (1 << 24) - 1;
+    std::mt19937 rng(33);
+    std::uniform_int_distribution<int32_t> any_difference(-LIMIT, LIMIT);
+    for (int32_t width : {1, 2, 3, 5, 7, 255, 256, 1519, 4097, 65535, 65536}) {
+        std::vector<int32_t> differences = {0, 1, -1, LIMIT, -LIMIT, LIMIT - 1, -(LIMIT - 1)};
+        for (int32_t q : {1, 2, 3, 100, 4096, LIMIT / width}) {
+            const int64_t multiple = int64_t{q} * width;
+            for (int64_t d : {multiple - 1, multiple, multiple + 1}) {
+                if (d > LIMIT) continue;
+                differences.push_back(int32_t(d));
+                differences.push_back(int32_t(-d));
+            }
+        }
+        for (int i = 0; i < 2000; ++i) differences.push_back(any_difference(rng));
+        while (differences.size() % 4 != 0) differences.push_back(0);
+        for (size_t i = 0; i < differences.size(); i += 4) {
+            alignas(16) int32_t slopes[4];
+            store4(slopes, truncated_span_slopes4(load4(&differences[i]), width));
+            for (int k = 0; k < 4; ++k) {
+                ASSERT_EQ(slopes[k], differences[i + k] / width) << differences[i + k] << " / " << width;
+            }
+        }
+    }
+}
+
 // A triangle cut by the left border shows there what its interpolation has
 // there: drawn shifted right into a wider view nothing is cut, and every
 // column x of the cut picture must equal column x + D of the whole one.
