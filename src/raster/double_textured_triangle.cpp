@@ -11,7 +11,7 @@ LinearSpan<DoubleTexturedRule::N> DoubleTexturedRule::span(const SpanExtent& s, 
     const int32_t skipped = s.skipped();
     LinearSpan<N> span;
     span.slope[0] = (right[0] - left[0]) / width;
-    store4(&span.slope[1], rounded_span_slopes4(_mm_sub_epi32(load4(&right[1]), load4(&left[1])), width));
+    store4(&span.slope[1], rounded_span_slopes4(_mm_sub_epi32(lanes_of(right, 1), lanes_of(left, 1)), width));
     for (int a = 0; a < N; ++a) span.value[a] = left[a] + span.slope[a] * skipped;
     return span;
 }

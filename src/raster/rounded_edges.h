@@ -31,6 +31,18 @@ inline __m128i rounded_span_slopes4(__m128i difference, int32_t width) {
     return _mm_cvtps_epi32(_mm_div_ps(_mm_cvtepi32_ps(difference), _mm_set1_ps(static_cast<float>(width))));
 }
 
+// Values first .. first + 3 of an array as four lanes, read one by one. The
+// walk leaves span ends in memory written by stores of other widths and
+// places; a 16-byte load across them cannot take their values on the way and
+// waits until they are written, four lane reads do not.
+template <size_t N>
+inline __m128i lanes_of(const std::array<int32_t, N>& a, size_t first) {
+    __m128i v = _mm_cvtsi32_si128(a[first]);
+    v = _mm_insert_epi32(v, a[first + 1], 1);
+    v = _mm_insert_epi32(v, a[first + 2], 2);
+    return _mm_insert_epi32(v, a[first + 3], 3);
+}
+
 // x and attribute 0 (the depth) step as in TruncatedEdges; attributes 1 ..
 // N - 1 (map coordinates) by (end - start) * 256 * r in single precision,
 // rounded to nearest, with r = 1 / dy formed once per edge. The coordinate
