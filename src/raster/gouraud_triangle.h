@@ -33,6 +33,7 @@ struct GouraudRule {
 
     static SpanEnd span_end(const Edges::Values& v) { return {v[0], v[1] >> 8, v[2] >> 8, v[3] >> 8}; }
     // The values at the first candidate pixel and their per-pixel slopes.
+    // Inline: both span paths, each in its own translation unit, set up the span here.
     static LinearSpan<N> span(const SpanExtent& s, const SpanEnd& left, const SpanEnd& right);
 
     // The left clip rounds a channel's start down to a whole number while its
@@ -53,6 +54,55 @@ struct GouraudRule {
             _mm_or_si128(_mm_set1_epi32(static_cast<int32_t>(0xFF000000u)), _mm_slli_epi32(channel_bytes(v[3]), 16)),
             _mm_or_si128(_mm_slli_epi32(channel_bytes(v[2]), 8), channel_bytes(v[1])));
     }
+    [[gnu::target("avx2")]] static __m256i channel_bytes8(__m256i value) {
+        return _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(value, 8), _mm256_setzero_si256()),
+                                _mm256_set1_epi32(255));
+    }
+    [[gnu::target("avx2")]] static __m256i colors8(const Constants&, const __m256i (&v)[N]) {
+        return _mm256_or_si256(_mm256_or_si256(_mm256_set1_epi32(static_cast<int32_t>(0xFF000000u)),
+                                               _mm256_slli_epi32(channel_bytes8(v[3]), 16)),
+                               _mm256_or_si256(_mm256_slli_epi32(channel_bytes8(v[2]), 8), channel_bytes8(v[1])));
+    }
     static void fill_span(const RasterTarget& t, const Constants& k, int32_t y, const SpanExtent& s,
                           const SpanEnd& left, const SpanEnd& right);
 };
+
+inline LinearSpan<GouraudRule::N> GouraudRule::span(const SpanExtent& s, const SpanEnd& left, const SpanEnd& right) {
+    const int32_t width = s.width();
+    const int32_t skipped = s.skipped();
+    const int32_t dz = (right.depth - left.depth) / width;
+    const int32_t db = (right.blue - left.blue) * 256 / width;
+    const int32_t dg = (right.green - left.green) * 256 / width;
+    const int32_t dr = (right.red - left.red) * 256 / width;
+    // Every product below is smaller in magnitude than the difference it was
+    // divided from, since skipped < width.
+    return {{left.depth + dz * skipped, (left.blue + ((db * skipped) >> 8)) * 256,
+             (left.green + ((dg * skipped) >> 8)) * 256, (left.red + ((dr * skipped) >> 8)) * 256},
+            {dz, db, dg, dr}};
+}
+
+// The same technique with eight-lane spans, for processors with AVX2.
+struct GouraudRuleEightWide {
+    using Edges = GouraudRule::Edges;
+    using Constants = GouraudRule::Constants;
+    using SpanEnd = GouraudRule::SpanEnd;
+    static constexpr int32_t FIRST_ROW = GouraudRule::FIRST_ROW;
+
+    static SpanEnd span_end(const Edges::Values& v) { return GouraudRule::span_end(v); }
+    [[gnu::target("avx2")]] static void fill_span(const RasterTarget& t, const Constants& k, int32_t y,
+                                                  const SpanExtent& s, const SpanEnd& left, const SpanEnd& right);
+};
+
+// The span fill of GouraudRuleEightWide on its own (AVX2 only).
+void fill_gouraud_span_eight_wide(const SpanRow& row, const LinearSpan<GouraudRule::N>& s, int32_t count);
+
+// draw_gouraud_triangle's two paths, chosen once at start-up: groups of four
+// (SSE4.1) and groups of eight (only where the processor has AVX2).
+void draw_gouraud_triangle_four_wide(ScreenPoint p0, int16_t z0, ChannelColor c0, ScreenPoint p1, int16_t z1,
+                                     ChannelColor c1, ScreenPoint p2, int16_t z2, ChannelColor c2,
+                                     const RasterTarget& t);
+void draw_gouraud_triangle_eight_wide(ScreenPoint p0, int16_t z0, ChannelColor c0, ScreenPoint p1, int16_t z1,
+                                      ChannelColor c1, ScreenPoint p2, int16_t z2, ChannelColor c2,
+                                      const RasterTarget& t);
+// True where the processor runs AVX2 code.
+bool cpu_has_avx2();

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 
+#include "raster/gouraud_triangle.h"
 #include "raster/raster.h"
 #include "raster_canvas.h"
 
@@ -126,6 +128,39 @@ TEST(GouraudTriangle, BorderColorIsTheInterpolationRoundedDown) {
     draw_gouraud_triangle({-10, 2}, 0, {0, 0, 0}, {7, 2}, 0, {0, 0, 255}, {-10, 3}, 0, {0, 0, 0}, c.target());
     EXPECT_EQ(c.pixel(0, 2), bgra(0, 0, 150, 255));
     EXPECT_EQ(c.pixel(1, 2), bgra(0, 0, 165, 255));
+}
+
+// The two paths of draw_gouraud_triangle draw the same pixels: random
+// overlapping triangles, some reaching past the borders and some tiny, one
+// after another into a small view, so later ones test against earlier depths
+// and spans end at the very end of the buffers. Runs only with AVX2.
+TEST(GouraudTriangle, EightLanePathDrawsWhatTheFourLanePathDraws) {
+    if (!cpu_has_avx2()) GTEST_SKIP() << "no AVX2";
+    constexpr int32_t W = 37, H = 23;
+    std::mt19937 rng(23);
+    for (int scene = 0; scene < 40; ++scene) {
+        Canvas four = Canvas::fixed(W, H, 0xFF000000u), eight = four;
+        const int32_t reach = scene % 2 == 0 ? 12 : 60;
+        std::uniform_int_distribution<int32_t> x(-reach, W + reach), y(-reach, H + reach);
+        std::uniform_int_distribution<int32_t> z(-32768, 32767);
+        std::uniform_int_distribution<int32_t> channel(0, 255);
+        for (int n = 0; n < 30; ++n) {
+            ScreenPoint p[3];
+            int16_t depth[3];
+            ChannelColor c[3];
+            for (int k = 0; k < 3; ++k) {
+                p[k] = {int16_t(x(rng)), int16_t(y(rng))};
+                depth[k] = int16_t(z(rng));
+                c[k] = {uint16_t(channel(rng)), uint16_t(channel(rng)), uint16_t(channel(rng))};
+            }
+            draw_gouraud_triangle_four_wide(p[0], depth[0], c[0], p[1], depth[1], c[1], p[2], depth[2], c[2],
+                                            four.target());
+            draw_gouraud_triangle_eight_wide(p[0], depth[0], c[0], p[1], depth[1], c[1], p[2], depth[2], c[2],
+                                             eight.target());
+        }
+        ASSERT_EQ(eight.color, four.color) << "scene " << scene;
+        ASSERT_EQ(eight.depth, four.depth) << "scene " << scene;
+    }
 }
 
 }  // namespace

@@ -168,6 +168,47 @@ TEST(SpanKernels, FourWideGouraudAtTheEndOfTheBuffers) {
     }
 }
 
+// The eight-lane Gouraud spans (run only where the processor has AVX2):
+// against the plain rule over the table of spans, and at the very end of
+// buffers that end there, where the last group may not reach past them.
+TEST(SpanKernels, EightWideGouraudEqualsThePlainRule) {
+    if (!cpu_has_avx2()) GTEST_SKIP() << "no AVX2";
+    std::mt19937 rng(19);
+    for (int32_t count : COUNTS) {
+        for (int trial = 0; trial < 40; ++trial) {
+            const SpanExtent s = random_extent(rng, count);
+            const GouraudRule::SpanEnd l = random_gouraud_end(rng), r = random_gouraud_end(rng);
+            Canvas wide = random_row(rng, false, std::min(l.depth, r.depth), std::max(l.depth, r.depth));
+            Canvas plain = wide;
+            const LinearSpan<4> span = GouraudRule::span(s, l, r);
+            fill_gouraud_span_eight_wide(row_of(wide, s), span, count);
+            fill_span_scalar<GouraudRule>(row_of(plain, s), {}, span, count);
+            ASSERT_EQ(wide.depth, plain.depth) << "count " << count << " trial " << trial;
+            ASSERT_EQ(wide.color, plain.color) << "count " << count << " trial " << trial;
+        }
+    }
+    for (int32_t count : COUNTS) {
+        const SpanExtent s = {W - count, W, W - count, W};
+        const GouraudRule::SpanEnd l = random_gouraud_end(rng), r = random_gouraud_end(rng);
+        std::vector<uint32_t> color(size_t(W) * H);
+        std::vector<int32_t> depth(size_t(W) * H);
+        std::vector<uint8_t> marks(size_t(W) * H);
+        for (size_t i = 0; i < color.size(); ++i) {
+            color[i] = std::uniform_int_distribution<uint32_t>()(rng);
+            depth[i] = stored_near(rng, std::min(l.depth, r.depth), std::max(l.depth, r.depth));
+        }
+        std::vector<uint32_t> plain_color = color;
+        std::vector<int32_t> plain_depth = depth;
+        const RasterTarget wide{color.data(), depth.data(), marks.data(), W, H};
+        const RasterTarget plain{plain_color.data(), plain_depth.data(), marks.data(), W, H};
+        const LinearSpan<4> span = GouraudRule::span(s, l, r);
+        fill_gouraud_span_eight_wide(span_row(wide, H - 1, s.begin), span, count);
+        fill_span_scalar<GouraudRule>(span_row(plain, H - 1, s.begin), {}, span, count);
+        ASSERT_EQ(depth, plain_depth) << "count " << count;
+        ASSERT_EQ(color, plain_color) << "count " << count;
+    }
+}
+
 TEST(SpanKernels, FourWideTexturedEqualsThePlainRule) {
     std::mt19937 rng(29);
     std::vector<uint32_t> map(MAP_TEXEL_COUNT);
