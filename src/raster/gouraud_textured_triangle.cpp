@@ -29,7 +29,12 @@ void GouraudTexturedRule::fill_span(const RasterTarget& t, const Constants& k, i
         plot_if_nearer(row, 0, value[0], [&] { return color(k, value); });
         return;
     }
-    fill_span_scalar<GouraudTexturedRule>(row, k, span(s, left, right), count);
+    const LinearSpan<N> values = span(s, left, right);
+    if (count < 4) {
+        fill_pixels<GouraudTexturedRule>(row, k, values, 0, count);
+    } else {
+        fill_span_four_wide<GouraudTexturedRule>(row, k, values, count);
+    }
 }
 
 namespace {

@@ -49,8 +49,9 @@ inline __m128i truncated_span_slopes4(__m128i difference, int32_t width) {
 // slope truncating. In a span every per-pixel slope is (aR - aL) / width,
 // truncating, and a left clip moves every attribute by its slope times the
 // pixels cut off. Pixel i has attribute a_L + i * slope; a pixel nearer than
-// the stored depth stores its depth and its gouraud_textured_color. One pixel
-// at a time.
+// the stored depth stores its depth and its gouraud_textured_color. Spans of
+// four pixels or more go in groups of four, which give the same pixels (every
+// value is a_L + i * slope exactly), the rest one at a time.
 struct GouraudTexturedRule {
     using Edges = TruncatedEdges<6>;
     struct Constants {
@@ -76,6 +77,18 @@ struct GouraudTexturedRule {
             _mm_mullo_epi16(_mm_cvtepu8_epi16(_mm_cvtsi32_si128(static_cast<int32_t>(texel))), light);
         const __m128i high = _mm_srli_epi16(product, 8);
         return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(high, high)));
+    }
+    // The same for four pixels, lane k from lane k of each value, the products
+    // in 32-bit lanes.
+    static __m128i colors4(const Constants& k, const __m128i (&v)[N]) {
+        const __m128i texel = gather4(k.texture_map, wrapped_map_index4(v[4], v[5]));
+        const __m128i byte = _mm_set1_epi32(0xFF);
+        auto scaled = [&](const __m128i& light, int shift) {
+            const __m128i l = _mm_min_epu32(_mm_srli_epi32(light, 8), byte);
+            const __m128i t = _mm_and_si128(_mm_srli_epi32(texel, shift), byte);
+            return _mm_slli_epi32(_mm_srli_epi32(_mm_mullo_epi32(t, l), 8), shift);
+        };
+        return _mm_or_si128(_mm_or_si128(scaled(v[1], 0), scaled(v[2], 8)), scaled(v[3], 16));
     }
     static void fill_span(const RasterTarget& t, const Constants& k, int32_t y, const SpanExtent& s,
                           const SpanEnd& left, const SpanEnd& right);
