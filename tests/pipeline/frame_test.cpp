@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -413,5 +415,27 @@ TEST_F(FrameTest, GoldenFramesOfTheHeart) {
             differing += golden[i] != ColorBuffer[i];
         }
         EXPECT_EQ(differing, 0u) << c.file;
+    }
+}
+
+// The clear writes every entry of both buffers, whole cache lines at a time
+// and then the rest, for views of pixel counts that are and are not
+// multiples of sixteen, and nothing beside them.
+TEST_F(FrameTest, ClearWritesEveryEntryOfBothBuffersAndNothingBeside) {
+    const struct { uint16_t width, height; } views[] = {{7, 5}, {161, 121}, {16, 3}, {1, 1}};
+    for (const auto& v : views) {
+        use_view(uint16_t(400 + v.width), uint16_t(100 + v.height));
+        for (const uint8_t model : {MODEL_GOURAUD, MODEL_FLAT_FLOAT_DEPTH}) {
+            std::fill_n(ColorBuffer, pixels(), 0x12345678u);
+            std::fill_n(DepthBuffer, pixels(), -1);
+            FrameSettings.draw_model = model;
+            clear_frame_buffers();
+            const int32_t expected = model == MODEL_GOURAUD ? DEPTH_CLEAR_FIXED : std::bit_cast<int32_t>(6000.1f);
+            for (size_t i = 0; i < pixels(); ++i) {
+                ASSERT_EQ(ColorBuffer[i], 0u) << v.width << " x " << v.height << " entry " << i;
+                ASSERT_EQ(DepthBuffer[i], expected) << v.width << " x " << v.height << " entry " << i;
+            }
+            ASSERT_TRUE(headless_guards_intact()) << v.width << " x " << v.height;
+        }
     }
 }
