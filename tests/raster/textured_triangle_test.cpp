@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <vector>
 
 #include "raster/raster.h"
+#include "raster/textured_triangle.h"
 #include "raster_canvas.h"
 
 namespace {
@@ -98,6 +100,66 @@ TEST(TexturedTriangle, FullViewFloorLeavesRowZeroAndColumnZero) {
         }
         EXPECT_EQ(c.pixel(1, 1), texel(map, 1, 1));
         EXPECT_TRUE(c.guards_intact());
+    }
+}
+
+// The textured triangle as first written: edges as arrays stepped by integer
+// quotients, per-pixel slopes by integer division, every pixel by the plain
+// rule.
+struct PlainTexturedRule {
+    using Edges = TexturedRule::Edges;
+    using Constants = TexturedRule::Constants;
+    using SpanEnd = TexturedRule::SpanEnd;
+    static constexpr int32_t FIRST_ROW = TexturedRule::FIRST_ROW;
+    static SpanEnd span_end(const Edges::Values& v) { return TexturedRule::span_end(v); }
+    static void fill_span(const RasterTarget& t, const Constants& k, int32_t y, const SpanExtent& s,
+                          const SpanEnd& left, const SpanEnd& right) {
+        fill_span_scalar<TexturedRule>(span_row(t, y, s.begin), k, TexturedRule::span(s, left, right), s.end - s.begin);
+    }
+};
+
+// The vector edges, their single-precision quotients and the span kernel draw
+// what the plain rule draws: random triangles one after another into a small
+// view, so later ones test against earlier depths, some tiny, some reaching
+// past the borders, and some from the corners of the 16-bit range with the
+// largest differences of depth and texel coordinates, whose edge and span
+// quotients are the largest there are.
+TEST(TexturedTriangle, DrawsWhatThePlainRuleDraws) {
+    const std::vector<uint32_t> map = numbered_map();
+    constexpr int32_t W = 37, H = 23;
+    std::mt19937 rng(41);
+    std::uniform_int_distribution<int32_t> any_z(-32768, 32767), any_texel(0, 511), extreme(0, 1);
+    for (int scene = 0; scene < 60; ++scene) {
+        Canvas fast = Canvas::fixed(W, H), plain = fast;
+        const int kind = scene % 3;
+        const int32_t reach = kind == 0 ? 4 : 60;
+        std::uniform_int_distribution<int32_t> x(-reach, W + reach), y(-reach, H + reach);
+        for (int n = 0; n < 40; ++n) {
+            ScreenPoint p[3];
+            int16_t z[3];
+            TexelCoord uv[3];
+            for (int k = 0; k < 3; ++k) {
+                if (kind == 2) {
+                    // Extreme corners, with one vertex inside the view so that
+                    // the huge triangle crosses it.
+                    p[k] = k == 0 ? ScreenPoint{int16_t(x(rng)), int16_t(y(rng))}
+                                  : ScreenPoint{int16_t(extreme(rng) ? 32767 : -32768),
+                                                int16_t(extreme(rng) ? 32767 : -32768)};
+                    z[k] = int16_t(extreme(rng) ? 32767 : -32768);
+                    uv[k] = {int16_t(extreme(rng) ? 511 : 0), int16_t(extreme(rng) ? 511 : 0)};
+                } else {
+                    p[k] = {int16_t(x(rng)), int16_t(y(rng))};
+                    z[k] = int16_t(any_z(rng));
+                    uv[k] = {int16_t(any_texel(rng)), int16_t(any_texel(rng))};
+                }
+            }
+            draw_textured_triangle(p[0], z[0], uv[0], p[1], z[1], uv[1], p[2], z[2], uv[2], map.data(), fast.target());
+            walk_triangle<PlainTexturedRule>({p[0], {z[0], uv[0].u, uv[0].v}}, {p[1], {z[1], uv[1].u, uv[1].v}},
+                                             {p[2], {z[2], uv[2].u, uv[2].v}}, plain.target(), {map.data()});
+        }
+        ASSERT_EQ(fast.depth, plain.depth) << "scene " << scene;
+        ASSERT_EQ(fast.color, plain.color) << "scene " << scene;
+        ASSERT_TRUE(fast.guards_intact()) << "scene " << scene;
     }
 }
 
