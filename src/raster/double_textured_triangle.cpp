@@ -9,10 +9,12 @@ LinearSpan<DoubleTexturedRule::N> DoubleTexturedRule::span(const SpanExtent& s, 
                                                            const SpanEnd& right) {
     const int32_t width = s.width();
     const int32_t skipped = s.skipped();
+    const __m128i map_slope = rounded_span_slopes4(_mm_sub_epi32(right.map, left.map), width);
     LinearSpan<N> span;
-    span.slope[0] = (right[0] - left[0]) / width;
-    store4(&span.slope[1], rounded_span_slopes4(_mm_sub_epi32(lanes_of(right, 1), lanes_of(left, 1)), width));
-    for (int a = 0; a < N; ++a) span.value[a] = left[a] + span.slope[a] * skipped;
+    span.slope[0] = (right.depth - left.depth) / width;
+    span.value[0] = left.depth + span.slope[0] * skipped;
+    store4(&span.slope[1], map_slope);
+    store4(&span.value[1], _mm_add_epi32(left.map, _mm_mullo_epi32(map_slope, _mm_set1_epi32(skipped))));
     return span;
 }
 
@@ -22,8 +24,9 @@ void DoubleTexturedRule::fill_span(const RasterTarget& t, const Constants& k, in
     const int32_t count = s.end - s.begin;
     // An unclipped single pixel has the left end's values and needs no slopes.
     if (count == 1 && s.skipped() == 0) {
-        int32_t value[N];
-        for (int a = 0; a < N; ++a) value[a] = left[a];
+        alignas(16) int32_t value[N];
+        value[0] = left.depth;
+        store4(&value[1], left.map);
         plot_if_nearer(row, 0, value[0], [&] { return color(k, value); });
         return;
     }

@@ -4,6 +4,7 @@
 // checked against the plain per-pixel rule.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "raster/map_texels.h"
@@ -27,9 +28,49 @@ inline uint32_t double_textured_color(const uint32_t* texture_map, const uint32_
                           environment_map[wrapped_map_index(env_u, env_v)]);
 }
 
+// The values an edge or a row end carries: the depth and the four map
+// coordinates (tex u, tex v, env u, env v), each * 256, the coordinates side
+// by side in one register. The walk steps them there and the span takes its
+// differences from there; kept as an array they were written by scalar
+// stores and read back as four lanes, a round trip through memory per row
+// end.
+struct DoubleTexValues {
+    __m128i map;  // tex u, tex v, env u, env v
+    int32_t depth;
+};
+
+// The edge arithmetic of ReciprocalEdges<5> with the coordinates four lanes
+// at a time: x and depth slopes truncate, each coordinate slope is
+// (end - start) * 256 * r in single precision with r = 1 / dy, rounded to
+// nearest. The lane operations round as the scalar ones do (the same
+// conversions in the default mode, the same single-precision product), so
+// every edge value equals that of ReciprocalEdges<5>.
+struct DoubleTexEdges {
+    using Vertex = FixedVertex<5>;  // depth, tex u, tex v, env u, env v
+    using Values = DoubleTexValues;
+    static constexpr int X_FRACTION_BITS = 8;
+
+    static int64_t x_slope(int32_t dx, int32_t dy) { return truncated_slope<8>(dx, dy); }
+    static Values start(const Vertex& v) { return {_mm_slli_epi32(lanes_of(v.value, 1), 8), v.value[0] * 256}; }
+    static Values slopes(const Vertex& from, const Vertex& to, int32_t dy) {
+        // The differences stay below 2^16, so * 256 is exact in single
+        // precision and only the product with r rounds before the conversion.
+        const __m128i difference = _mm_slli_epi32(_mm_sub_epi32(lanes_of(to.value, 1), lanes_of(from.value, 1)), 8);
+        const __m128 r = _mm_set1_ps(1.0f / static_cast<float>(dy));
+        return {_mm_cvtps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(difference), r)),
+                static_cast<int32_t>(truncated_slope<8>(to.value[0] - from.value[0], dy))};
+    }
+    // As TruncatedEdges: the products wrap in 32 bits as the int64 product
+    // cast back does, so rows steps at once equal stepping row by row.
+    static void advance(Values& a, const Values& slope, int32_t rows) {
+        a.map = _mm_add_epi32(a.map, _mm_mullo_epi32(slope.map, _mm_set1_epi32(rows)));
+        a.depth += static_cast<int32_t>(int64_t{slope.depth} * rows);
+    }
+};
+
 // Edges carry the depth and tex u, tex v, env u, env v (the 16-bit
 // coordinates taken as unsigned), each * 256; x and depth slopes truncate,
-// the coordinate slopes round (ReciprocalEdges). In a span the depth slope
+// the coordinate slopes round (DoubleTexEdges). In a span the depth slope
 // is (zR - zL) / width, truncating, each coordinate slope the rounded
 // single-precision quotient; a left clip moves every attribute by its slope
 // times the pixels cut off. Pixel i has attribute a_L + i * slope; a pixel
@@ -38,12 +79,14 @@ inline uint32_t double_textured_color(const uint32_t* texture_map, const uint32_
 // slope, every group adding four slopes), the rest one at a time; a group
 // whose four pixels are all hidden reads no texel.
 struct DoubleTexturedRule {
-    using Edges = ReciprocalEdges<5>;  // depth, tex u, tex v, env u, env v
+    using Edges = DoubleTexEdges;
     struct Constants {
         const uint32_t* texture_map;
         const uint32_t* environment_map;
     };
-    using SpanEnd = Edges::Values;
+    using SpanEnd = DoubleTexValues;
+    // A row end as the array of its five values, depth first.
+    using EndValues = std::array<int32_t, 5>;
     static constexpr int32_t FIRST_ROW = 0;
     static constexpr int N = 5;
 
@@ -63,6 +106,11 @@ struct DoubleTexturedRule {
     }
     static void fill_span(const RasterTarget& t, const Constants& k, int32_t y, const SpanExtent& s,
                           const SpanEnd& left, const SpanEnd& right);
+    // The same span from ends given as arrays.
+    static void fill_span(const RasterTarget& t, const Constants& k, int32_t y, const SpanExtent& s,
+                          const EndValues& left, const EndValues& right) {
+        fill_span(t, k, y, s, SpanEnd{lanes_of(left, 1), left[0]}, SpanEnd{lanes_of(right, 1), right[0]});
+    }
 };
 
 // texture_map and environment_map are 512 x 512 entries.

@@ -3,6 +3,7 @@
 // bytewise products; and the left clip of all four map-sampling triangles.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -27,14 +28,61 @@ TEST(DoubleTexturedTriangle, GroupedSpansEqualTheOneByOneEvaluation) {
         });
 }
 
+// The walk steps the double texture's coordinates four lanes at a time; every
+// start, slope and stepped value must be the one ReciprocalEdges<5> forms
+// value by value, for the extreme 16-bit values and rises of one row up to
+// the tallest edge, where the single-precision products round hardest.
+TEST(DoubleTexturedTriangle, FourLaneEdgesStepAsTheScalarEdges) {
+    using Scalar = ReciprocalEdges<5>;
+    using Lanes = DoubleTexturedRule::Edges;
+    auto expect_equal = [](const Lanes::Values& lanes, const Scalar::Values& scalar) {
+        alignas(16) int32_t map[4];
+        store4(map, lanes.map);
+        EXPECT_EQ(lanes.depth, scalar[0]);
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(map[i], scalar[i + 1]) << "coordinate " << i;
+    };
+    struct Case {
+        const char* what;
+        FixedVertex<5> from, to;
+    } const cases[] = {
+        {"extremes, rising", {{0, 0}, {-32768, 0, 0, 65535, 1}}, {{0, 0}, {32767, 65535, 65535, 0, 65534}}},
+        {"extremes, falling", {{0, 0}, {32767, 65535, 1, 0, 65535}}, {{0, 0}, {-32768, 0, 65534, 65535, 0}}},
+        {"small differences", {{0, 0}, {5, 100, 101, 102, 103}}, {{0, 0}, {-7, 103, 100, 99, 110}}},
+        {"equal values", {{0, 0}, {-1, 511, 0, 7, 512}}, {{0, 0}, {-1, 511, 0, 7, 512}}},
+        {"odd differences", {{0, 0}, {1000, 1, 2, 3, 4}}, {{0, 0}, {-3001, 12346, 40001, 333, 65001}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        expect_equal(Lanes::start(c.from), Scalar::start(c.from));
+        for (int32_t dy : {1, 2, 3, 7, 255, 256, 979, 4097, 65535}) {
+            SCOPED_TRACE(dy);
+            const Lanes::Values lane_slope = Lanes::slopes(c.from, c.to, dy);
+            const Scalar::Values scalar_slope = Scalar::slopes(c.from, c.to, dy);
+            expect_equal(lane_slope, scalar_slope);
+            // One row at a time, then the rest of the edge in one step.
+            Lanes::Values lanes = Lanes::start(c.from);
+            Scalar::Values scalar = Scalar::start(c.from);
+            const int32_t single_rows = std::min(dy, 3);
+            for (int32_t row = 0; row < single_rows; ++row) {
+                Lanes::advance(lanes, lane_slope, 1);
+                Scalar::advance(scalar, scalar_slope, 1);
+            }
+            expect_equal(lanes, scalar);
+            Lanes::advance(lanes, lane_slope, dy - single_rows);
+            Scalar::advance(scalar, scalar_slope, dy - single_rows);
+            expect_equal(lanes, scalar);
+        }
+    }
+}
+
 TEST(DoubleTexturedTriangle, PartlyHiddenGroupsChangeExactlyThePassingPixels) {
     using namespace span_test;
     const std::vector<uint32_t> texture = random_color_map(11), env = random_color_map(12);
     // Eight pixels at constant depth 1000, texture u and env v rising by one
     // texel per pixel; stored depths pass at x = 1, 2, 6 only (equal fails).
     const SpanExtent s{0, 8, 0, 8};
-    const DoubleTexturedRule::SpanEnd l{1000, 10 * 256, 20 * 256, 30 * 256, 40 * 256};
-    const DoubleTexturedRule::SpanEnd r{1000, 18 * 256, 20 * 256, 30 * 256, 48 * 256};
+    const DoubleTexturedRule::EndValues l{1000, 10 * 256, 20 * 256, 30 * 256, 40 * 256};
+    const DoubleTexturedRule::EndValues r{1000, 18 * 256, 20 * 256, 30 * 256, 48 * 256};
     const int32_t stored[8] = {999, 1001, 5000, 1000, 3, 0, 1001, -7};
     Canvas c = Canvas::fixed(W, H, 0xABABABABu);
     for (int32_t x = 0; x < 8; ++x) c.depth_at(x, ROW) = stored[x];
