@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "math/simd.h"
+#include "raster/gouraud_textured_triangle.h"
 #include "raster/raster.h"
 #include "raster/span_pixels.h"
 #include "raster/triangle_walk.h"
@@ -81,19 +82,153 @@ inline LinearSpan<GouraudRule::N> GouraudRule::span(const SpanExtent& s, const S
             {dz, db, dg, dr}};
 }
 
-// The same technique with eight-lane spans, for processors with AVX2.
-struct GouraudRuleEightWide {
-    using Edges = GouraudRule::Edges;
-    using Constants = GouraudRule::Constants;
-    using SpanEnd = GouraudRule::SpanEnd;
-    static constexpr int32_t FIRST_ROW = GouraudRule::FIRST_ROW;
+// The values of GouraudRule kept in one four-lane vector (depth, blue,
+// green, red) from the edges to the pixels. The walk stores and reloads a
+// span end of separate 32-bit values for every row, and the span divides it
+// four times; here a span end stays in a register and its four slopes come
+// from one four-lane division. The pixels are those of GouraudRule:
+// - every edge and span slope is a truncated quotient of a difference below
+//   2^24 in magnitude (16-bit vertex values times 256, and the edge values
+//   stay between their vertices' values), which truncated_span_slopes4 forms
+//   exactly; the x slope, dx * 256 / dy with |dx| <= 65535, too;
+// - a channel end shifted right by 8 and multiplied by 256 is the edge value
+//   with its low 8 bits cleared, and so is a product shifted right by 8 and
+//   back: the span end keeps the depth whole and clears the channels' low
+//   bits, and the left clip adds (slope * skipped) with the same bits cleared.
+struct GouraudVectorEdges {
+    using Vertex = FixedVertex<4>;
+    using Values = __m128i;
+    static constexpr int X_FRACTION_BITS = 8;
 
-    static SpanEnd span_end(const Edges::Values& v) { return GouraudRule::span_end(v); }
-    [[gnu::target("avx2")]] static void fill_span(const RasterTarget& t, const Constants& k, int32_t y,
-                                                  const SpanExtent& s, const SpanEnd& left, const SpanEnd& right);
+    static int64_t x_slope(int32_t dx, int32_t dy) {
+        return _mm_cvttss_si32(
+            _mm_div_ss(_mm_cvtsi32_ss(_mm_setzero_ps(), dx * 256), _mm_cvtsi32_ss(_mm_setzero_ps(), dy)));
+    }
+    static __m128i start(const Vertex& v) { return _mm_slli_epi32(load4(v.value.data()), 8); }
+    static __m128i slopes(const Vertex& from, const Vertex& to, int32_t dy) {
+        return truncated_span_slopes4(
+            _mm_slli_epi32(_mm_sub_epi32(load4(to.value.data()), load4(from.value.data())), 8), dy);
+    }
+    // Products of 32-bit lanes keep their low 32 bits, as the 64-bit
+    // products of TruncatedEdges cast back do.
+    static void advance(__m128i& a, __m128i slope, int32_t rows) {
+        a = _mm_add_epi32(a, _mm_mullo_epi32(slope, _mm_set1_epi32(rows)));
+    }
 };
 
-// The span fill of GouraudRuleEightWide on its own (AVX2 only).
+// A clipped Gouraud span as lanes depth, blue, green, red: the values at its
+// first candidate pixel and their per-pixel slopes, those of GouraudRule::span.
+struct GouraudSpanLanes {
+    __m128i value;
+    __m128i slope;
+};
+
+// The depth lane whole, the channel lanes with their low 8 bits cleared.
+inline __m128i gouraud_whole_channels(__m128i v) {
+    return _mm_and_si128(v, _mm_setr_epi32(-1, ~0xFF, ~0xFF, ~0xFF));
+}
+
+inline GouraudSpanLanes gouraud_span_lanes(const SpanExtent& s, __m128i left, __m128i right) {
+    const __m128i slope = truncated_span_slopes4(_mm_sub_epi32(right, left), s.width());
+    // Exact: every product is smaller in magnitude than its difference.
+    const __m128i moved = _mm_mullo_epi32(slope, _mm_set1_epi32(s.skipped()));
+    return {_mm_add_epi32(left, gouraud_whole_channels(moved)), slope};
+}
+
+// GouraudRule::span_end as the lanes of a GouraudSpanLanes value.
+inline __m128i gouraud_span_end_lanes(const GouraudRule::SpanEnd& e) {
+    return _mm_setr_epi32(e.depth, e.blue * 256, e.green * 256, e.red * 256);
+}
+
+// The color of the pixel whose values are the lanes of v, as GouraudRule::color.
+inline uint32_t gouraud_color_of_lanes(__m128i v) {
+    const __m128i bytes = _mm_shuffle_epi8(GouraudRule::channel_bytes(v),
+                                           _mm_setr_epi8(4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1));
+    return 0xFF000000u | static_cast<uint32_t>(_mm_cvtsi128_si32(bytes));
+}
+
+// The span's pixels with GouraudRule's plain rule, for spans whose groups
+// would reach past the end of the buffers.
+inline void fill_gouraud_lanes_plain(const SpanRow& row, const GouraudSpanLanes& s, int32_t count) {
+    LinearSpan<GouraudRule::N> span;
+    store4(span.value, s.value);
+    store4(span.slope, s.slope);
+    fill_span_scalar<GouraudRule>(row, {}, span, count);
+}
+
+// Groups of four, the last with its lanes past the span's end switched off,
+// as fill_span_four_wide draws GouraudRule (SSE4.1).
+inline void fill_gouraud_lanes_four_wide(const SpanRow& row, const GouraudSpanLanes& s, int32_t count) {
+    if (((count + 3) & ~3) > row.room) {
+        fill_gouraud_lanes_plain(row, s, count);
+        return;
+    }
+    const __m128i lane = _mm_setr_epi32(0, 1, 2, 3);
+    const __m128i group_step = _mm_slli_epi32(s.slope, 2);
+    __m128i value[GouraudRule::N] = {_mm_shuffle_epi32(s.value, 0x00), _mm_shuffle_epi32(s.value, 0x55),
+                                     _mm_shuffle_epi32(s.value, 0xAA), _mm_shuffle_epi32(s.value, 0xFF)};
+    const __m128i slope[GouraudRule::N] = {_mm_shuffle_epi32(s.slope, 0x00), _mm_shuffle_epi32(s.slope, 0x55),
+                                           _mm_shuffle_epi32(s.slope, 0xAA), _mm_shuffle_epi32(s.slope, 0xFF)};
+    const __m128i step[GouraudRule::N] = {_mm_shuffle_epi32(group_step, 0x00), _mm_shuffle_epi32(group_step, 0x55),
+                                          _mm_shuffle_epi32(group_step, 0xAA), _mm_shuffle_epi32(group_step, 0xFF)};
+    for (int a = 0; a < GouraudRule::N; ++a) value[a] = _mm_add_epi32(value[a], _mm_mullo_epi32(slope[a], lane));
+    for (int32_t i = 0; i < count; i += 4) {
+        DepthGroup g = depth_test4(row, i, value[0]);
+        g.pass = _mm_and_si128(g.pass, _mm_cmpgt_epi32(_mm_set1_epi32(count - i), lane));
+        if (!_mm_testz_si128(g.pass, g.pass)) store4_passing(row, i, g, value[0], GouraudRule::colors4({}, value));
+        for (int a = 0; a < GouraudRule::N; ++a) value[a] = _mm_add_epi32(value[a], step[a]);
+    }
+}
+
+// A span of GouraudVectorEdges: an unclipped single pixel (a seventh of the
+// spans of a finely divided mesh) takes the left end's values, pixel 0 of the
+// span, without slopes.
+template <class Fill>
+inline void fill_gouraud_span(const RasterTarget& t, int32_t y, const SpanExtent& s, __m128i left, __m128i right,
+                              Fill&& fill) {
+    const SpanRow row = span_row(t, y, s.begin);
+    const int32_t count = s.end - s.begin;
+    if (count == 1 && s.skipped() == 0) {
+        plot_if_nearer(row, 0, _mm_cvtsi128_si32(left), [&] { return gouraud_color_of_lanes(left); });
+        return;
+    }
+    fill(row, gouraud_span_lanes(s, left, right), count);
+}
+
+// GouraudRule with GouraudVectorEdges and four-lane spans (SSE4.1).
+struct GouraudRuleFourWide {
+    using Edges = GouraudVectorEdges;
+    using Constants = GouraudRule::Constants;
+    using SpanEnd = __m128i;
+    static constexpr int32_t FIRST_ROW = GouraudRule::FIRST_ROW;
+
+    static __m128i span_end(__m128i v) { return gouraud_whole_channels(v); }
+    static void fill_span(const RasterTarget& t, const Constants&, int32_t y, const SpanExtent& s, __m128i left,
+                          __m128i right) {
+        fill_gouraud_span(t, y, s, left, right, fill_gouraud_lanes_four_wide);
+    }
+};
+
+// The same with eight-lane spans, for processors with AVX2.
+struct GouraudRuleEightWide {
+    using Edges = GouraudVectorEdges;
+    using Constants = GouraudRule::Constants;
+    using SpanEnd = __m128i;
+    static constexpr int32_t FIRST_ROW = GouraudRule::FIRST_ROW;
+
+    static __m128i span_end(__m128i v) { return gouraud_whole_channels(v); }
+    [[gnu::target("avx2")]] static void fill_span(const RasterTarget& t, const Constants& k, int32_t y,
+                                                  const SpanExtent& s, __m128i left, __m128i right);
+};
+
+// Row y's span of GouraudRuleFourWide and GouraudRuleEightWide on its own
+// (the latter AVX2 only), from the span ends as GouraudRule hands them over.
+void draw_gouraud_span_four_wide(const RasterTarget& t, int32_t y, const SpanExtent& s,
+                                 const GouraudRule::SpanEnd& left, const GouraudRule::SpanEnd& right);
+void draw_gouraud_span_eight_wide(const RasterTarget& t, int32_t y, const SpanExtent& s,
+                                  const GouraudRule::SpanEnd& left, const GouraudRule::SpanEnd& right);
+
+// The eight-lane span fill on its own (AVX2 only).
 void fill_gouraud_span_eight_wide(const SpanRow& row, const LinearSpan<GouraudRule::N>& s, int32_t count);
 
 // draw_gouraud_triangle's two paths, chosen once at start-up: groups of four

@@ -5,15 +5,54 @@
 #include "raster/gouraud_triangle.h"
 #include "raster/span_pixels_eight.h"
 
-[[gnu::target("avx2")]] void GouraudRuleEightWide::fill_span(const RasterTarget& t, const Constants& k, int32_t y,
-                                                             const SpanExtent& s, const SpanEnd& left,
-                                                             const SpanEnd& right) {
-    fill_span_eight_wide<GouraudRule>(span_row(t, y, s.begin), k, GouraudRule::span(s, left, right), s.end - s.begin);
+namespace {
+
+// fill_span_eight_wide for GouraudRule from the four lanes of a span: every
+// group, the last one included, with its lanes past the span's end switched
+// off, the plain rule where the last group would reach past the buffers.
+[[gnu::target("avx2")]] inline void fill_gouraud_lanes_eight_wide(const SpanRow& row, const GouraudSpanLanes& s,
+                                                                  int32_t count) {
+    if (((count + 7) & ~7) > row.room) {
+        fill_gouraud_lanes_plain(row, s, count);
+        return;
+    }
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m128i group_step = _mm_slli_epi32(s.slope, 3);
+    __m256i value[GouraudRule::N] = {
+        _mm256_add_epi32(lane_to_eight<0>(s.value), _mm256_mullo_epi32(lane_to_eight<0>(s.slope), lane)),
+        _mm256_add_epi32(lane_to_eight<1>(s.value), _mm256_mullo_epi32(lane_to_eight<1>(s.slope), lane)),
+        _mm256_add_epi32(lane_to_eight<2>(s.value), _mm256_mullo_epi32(lane_to_eight<2>(s.slope), lane)),
+        _mm256_add_epi32(lane_to_eight<3>(s.value), _mm256_mullo_epi32(lane_to_eight<3>(s.slope), lane))};
+    const __m256i step[GouraudRule::N] = {lane_to_eight<0>(group_step), lane_to_eight<1>(group_step),
+                                          lane_to_eight<2>(group_step), lane_to_eight<3>(group_step)};
+    for (int32_t i = 0; i < count; i += 8) {
+        const __m256i stored = load8(row.depth + i);
+        const __m256i pass = _mm256_and_si256(_mm256_cmpgt_epi32(stored, value[0]),
+                                              _mm256_cmpgt_epi32(_mm256_set1_epi32(count - i), lane));
+        if (!_mm256_testz_si256(pass, pass)) {
+            store8(row.depth + i, _mm256_blendv_epi8(stored, value[0], pass));
+            store8(row.color + i, _mm256_blendv_epi8(load8(row.color + i), GouraudRule::colors8({}, value), pass));
+        }
+        for (int a = 0; a < GouraudRule::N; ++a) value[a] = _mm256_add_epi32(value[a], step[a]);
+    }
+}
+
+}  // namespace
+
+[[gnu::target("avx2")]] void GouraudRuleEightWide::fill_span(const RasterTarget& t, const Constants&, int32_t y,
+                                                             const SpanExtent& s, __m128i left, __m128i right) {
+    fill_gouraud_span(t, y, s, left, right, fill_gouraud_lanes_eight_wide);
+}
+
+[[gnu::target("avx2")]] void draw_gouraud_span_eight_wide(const RasterTarget& t, int32_t y, const SpanExtent& s,
+                                                          const GouraudRule::SpanEnd& left,
+                                                          const GouraudRule::SpanEnd& right) {
+    GouraudRuleEightWide::fill_span(t, {}, y, s, gouraud_span_end_lanes(left), gouraud_span_end_lanes(right));
 }
 
 [[gnu::target("avx2")]] void fill_gouraud_span_eight_wide(const SpanRow& row, const LinearSpan<GouraudRule::N>& s,
                                                           int32_t count) {
-    fill_span_eight_wide<GouraudRule>(row, {}, s, count);
+    fill_gouraud_lanes_eight_wide(row, {load4(s.value), load4(s.slope)}, count);
 }
 
 // Walk, span set-up and span fill compiled as one function, as on the

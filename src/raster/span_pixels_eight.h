@@ -56,3 +56,9 @@ template <class P>
         for (int a = 0; a < P::N; ++a) value[a] = _mm256_add_epi32(value[a], step[a]);
     }
 }
+
+// Lane k of v broadcast to all eight lanes.
+template <int K>
+[[gnu::target("avx2")]] inline __m256i lane_to_eight(__m128i v) {
+    return _mm256_shuffle_epi32(_mm256_broadcastsi128_si256(v), K * 0x55);
+}

@@ -163,4 +163,81 @@ TEST(GouraudTriangle, EightLanePathDrawsWhatTheFourLanePathDraws) {
     }
 }
 
+// GouraudRule as the walk drives it without vectors: TruncatedEdges<4>,
+// GouraudRule::span and the plain per-pixel rule, the reference of both
+// paths of draw_gouraud_triangle.
+struct PlainGouraudRule {
+    using Edges = GouraudRule::Edges;
+    using Constants = GouraudRule::Constants;
+    using SpanEnd = GouraudRule::SpanEnd;
+    static constexpr int32_t FIRST_ROW = GouraudRule::FIRST_ROW;
+
+    static SpanEnd span_end(const Edges::Values& v) { return GouraudRule::span_end(v); }
+    static void fill_span(const RasterTarget& t, const Constants& k, int32_t y, const SpanExtent& s,
+                          const SpanEnd& left, const SpanEnd& right) {
+        fill_span_scalar<GouraudRule>(span_row(t, y, s.begin), k, GouraudRule::span(s, left, right), s.end - s.begin);
+    }
+};
+
+// Both paths against the plain rule, triangle after triangle into one small
+// view: triangles of a few pixels (as a finely divided mesh has, many of
+// them single-pixel spans), triangles across the borders, and vertices,
+// depths and channels at the ends of their 16-bit ranges, where the edge,
+// x and span slopes take the largest differences (65535 * 256) that their
+// four-lane quotients must truncate exactly.
+TEST(GouraudTriangle, BothPathsDrawWhatThePlainRuleDraws) {
+    constexpr int32_t W = 37, H = 23;
+    struct Path {
+        const char* name;
+        void (*draw)(ScreenPoint, int16_t, ChannelColor, ScreenPoint, int16_t, ChannelColor, ScreenPoint, int16_t,
+                     ChannelColor, const RasterTarget&);
+        bool needs_avx2;
+    } const paths[] = {{"four lanes", draw_gouraud_triangle_four_wide, false},
+                       {"eight lanes", draw_gouraud_triangle_eight_wide, true}};
+    enum Kind { SMALL, ACROSS_BORDERS, EXTREME };
+    std::mt19937 rng(31);
+    std::uniform_int_distribution<int32_t> any16(-32768, 32767), channel8(0, 255), channel16(0, 65535);
+    auto pick = [&](int32_t n) { return std::uniform_int_distribution<int32_t>(0, n - 1)(rng); };
+    for (const Path& path : paths) {
+        SCOPED_TRACE(path.name);
+        if (path.needs_avx2 && !cpu_has_avx2()) continue;
+        for (int scene = 0; scene < 60; ++scene) {
+            const Kind kind = Kind(scene % 3);
+            SCOPED_TRACE(scene);
+            Canvas drawn = Canvas::fixed(W, H, 0xFF000000u), plain = drawn;
+            for (int n = 0; n < 40; ++n) {
+                ScreenPoint p[3];
+                int16_t depth[3];
+                ChannelColor c[3];
+                const int32_t cx = pick(W + 8) - 4, cy = pick(H + 8) - 4;
+                for (int k = 0; k < 3; ++k) {
+                    auto coordinate = [&](int32_t centre, int32_t size) -> int16_t {
+                        if (kind == SMALL) return int16_t(centre + pick(9) - 4);
+                        if (kind == ACROSS_BORDERS) return int16_t(pick(size + 120) - 60);
+                        const int32_t ends[] = {-32768, 32767, any16(rng), centre + pick(21) - 10};
+                        return int16_t(ends[pick(4)]);
+                    };
+                    p[k] = {coordinate(cx, W), coordinate(cy, H)};
+                    const int16_t depth_ends[] = {-32768, 32767, int16_t(any16(rng))};
+                    depth[k] = kind == EXTREME ? depth_ends[pick(3)] : int16_t(any16(rng));
+                    auto ch = [&]() -> uint16_t {
+                        if (kind != EXTREME) return uint16_t(channel8(rng));
+                        const int32_t ends[] = {0, 65535, channel16(rng)};
+                        return uint16_t(ends[pick(3)]);
+                    };
+                    c[k] = {ch(), ch(), ch()};
+                }
+                path.draw(p[0], depth[0], c[0], p[1], depth[1], c[1], p[2], depth[2], c[2], drawn.target());
+                walk_triangle<PlainGouraudRule>({p[0], {depth[0], c[0].blue, c[0].green, c[0].red}},
+                                                {p[1], {depth[1], c[1].blue, c[1].green, c[1].red}},
+                                                {p[2], {depth[2], c[2].blue, c[2].green, c[2].red}}, plain.target(),
+                                                {});
+                ASSERT_EQ(drawn.color, plain.color) << "triangle " << n;
+                ASSERT_EQ(drawn.depth, plain.depth) << "triangle " << n;
+            }
+            ASSERT_TRUE(drawn.guards_intact());
+        }
+    }
+}
+
 }  // namespace

@@ -209,6 +209,65 @@ TEST(SpanKernels, EightWideGouraudEqualsThePlainRule) {
     }
 }
 
+// The Gouraud spans as the triangles draw them, ends in four-lane vectors:
+// their set-up (one four-lane division, the left clip with the channels'
+// low bits cleared) and fill against GouraudRule::span and the plain rule.
+// Besides the usual ends, ends at the limits of what the walk hands on (depth
+// -32768 * 256 and 32767 * 256, channels 0 and 65535), whose differences are
+// the largest the four-lane quotients must take exactly; spans over the table
+// of extents and at the very end of buffers that end there.
+TEST(SpanKernels, GouraudLaneSpansEqualThePlainRule) {
+    struct Path {
+        const char* name;
+        void (*draw)(const RasterTarget&, int32_t, const SpanExtent&, const GouraudRule::SpanEnd&,
+                     const GouraudRule::SpanEnd&);
+        bool needs_avx2;
+    } const paths[] = {{"four lanes", draw_gouraud_span_four_wide, false},
+                       {"eight lanes", draw_gouraud_span_eight_wide, true}};
+    std::mt19937 rng(29);
+    auto extreme_end = [&] {
+        auto pick = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int>(0, 1)(rng) ? lo : hi; };
+        return GouraudRule::SpanEnd{pick(-32768 * 256, 32767 * 256), pick(0, 65535), pick(0, 65535), pick(0, 65535)};
+    };
+    for (const Path& path : paths) {
+        SCOPED_TRACE(path.name);
+        if (path.needs_avx2 && !cpu_has_avx2()) continue;
+        for (int32_t count : COUNTS) {
+            for (int trial = 0; trial < 60; ++trial) {
+                const SpanExtent s = random_extent(rng, count);
+                const bool extreme = trial % 3 == 0;
+                const GouraudRule::SpanEnd l = extreme ? extreme_end() : random_gouraud_end(rng);
+                const GouraudRule::SpanEnd r = extreme ? extreme_end() : random_gouraud_end(rng);
+                Canvas lanes = random_row(rng, false, std::min(l.depth, r.depth), std::max(l.depth, r.depth));
+                Canvas plain = lanes;
+                path.draw(lanes.target(), ROW, s, l, r);
+                fill_span_scalar<GouraudRule>(row_of(plain, s), {}, GouraudRule::span(s, l, r), count);
+                ASSERT_EQ(lanes.depth, plain.depth) << "count " << count << " trial " << trial;
+                ASSERT_EQ(lanes.color, plain.color) << "count " << count << " trial " << trial;
+            }
+        }
+        for (int32_t count : COUNTS) {
+            const SpanExtent s = {W - count, W, W - count, W};
+            const GouraudRule::SpanEnd l = random_gouraud_end(rng), r = random_gouraud_end(rng);
+            std::vector<uint32_t> color(size_t(W) * H);
+            std::vector<int32_t> depth(size_t(W) * H);
+            std::vector<uint8_t> marks(size_t(W) * H);
+            for (size_t i = 0; i < color.size(); ++i) {
+                color[i] = std::uniform_int_distribution<uint32_t>()(rng);
+                depth[i] = stored_near(rng, std::min(l.depth, r.depth), std::max(l.depth, r.depth));
+            }
+            std::vector<uint32_t> plain_color = color;
+            std::vector<int32_t> plain_depth = depth;
+            const RasterTarget lanes{color.data(), depth.data(), marks.data(), W, H};
+            const RasterTarget plain{plain_color.data(), plain_depth.data(), marks.data(), W, H};
+            path.draw(lanes, H - 1, s, l, r);
+            fill_span_scalar<GouraudRule>(span_row(plain, H - 1, s.begin), {}, GouraudRule::span(s, l, r), count);
+            ASSERT_EQ(depth, plain_depth) << "count " << count;
+            ASSERT_EQ(color, plain_color) << "count " << count;
+        }
+    }
+}
+
 TEST(SpanKernels, FourWideTexturedEqualsThePlainRule) {
     std::mt19937 rng(29);
     std::vector<uint32_t> map(MAP_TEXEL_COUNT);
