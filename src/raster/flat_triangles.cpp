@@ -28,9 +28,20 @@ LinearSpan<FlatRule::N> FlatRule::span(const SpanExtent& s, SpanEnd left, SpanEn
     return {{left + dz * s.skipped()}, {dz}};
 }
 
+// A third of the spans of a finely divided mesh are under four pixels and
+// never reach a group, a seventh are a single pixel: those skip the set-up of
+// the lanes, and a single pixel at the span's left end needs no slope, since
+// pixel 0 has the left end's depth.
 void FlatRule::fill_span(const RasterTarget& t, const Constants& k, int32_t y, const SpanExtent& s, SpanEnd left,
                          SpanEnd right) {
-    fill_span_four_wide<FlatRule>(span_row(t, y, s.begin), k, span(s, left, right), s.end - s.begin);
+    const SpanRow row = span_row(t, y, s.begin);
+    const int32_t count = s.end - s.begin;
+    const LinearSpan<N> depth = span(s, left, right);
+    if (count < 4) {
+        fill_pixels<FlatRule>(row, k, depth, 0, count);
+    } else {
+        fill_span_four_wide<FlatRule>(row, k, depth, count);
+    }
 }
 
 FloatDepthLanes FloatDepthRule::span(const SpanExtent& s, SpanEnd left, SpanEnd right) {
