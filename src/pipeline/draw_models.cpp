@@ -28,18 +28,14 @@ void draw_nodes_face(const FaceInput& in, const RasterTarget& t) {
     }
 }
 
-uint32_t face_light_color(const FaceInput& in) {
-    return face_color(RotatedNormal[in.index[0]], RotatedNormal[in.index[1]], RotatedNormal[in.index[2]]);
-}
-
 void draw_flat_face(const FaceInput& in, const RasterTarget& t) {
-    draw_flat_triangle(in.p[0], in.p[1], in.p[2], in.z[0], in.z[1], in.z[2], face_light_color(in), t);
+    draw_flat_triangle(in.p[0], in.p[1], in.p[2], in.z[0], in.z[1], in.z[2], FaceColor[in.face], t);
 }
 
 void draw_flat_float_depth_face(const FaceInput& in, const RasterTarget& t) {
     draw_flat_triangle_float_depth(in.p[0], in.p[1], in.p[2], TransformedPosition[in.index[0]].z,
                                    TransformedPosition[in.index[1]].z, TransformedPosition[in.index[2]].z,
-                                   face_light_color(in), t);
+                                   FaceColor[in.face], t);
 }
 
 void draw_gouraud_face(const FaceInput& in, const RasterTarget& t) {
@@ -139,7 +135,7 @@ void draw_spot_light_face(const FaceInput& in, const RasterTarget& t) {
 // Names are exactly 36 characters, spelled as the program has always shown them.
 const DrawModel DrawModels[DRAW_MODEL_COUNT] = {
     {MODEL_NODES, "Nodes of object                     ", DepthClear::fixed, draw_nodes_face, nullptr},
-    {MODEL_FLAT, "Flat Shading                        ", DepthClear::fixed, draw_flat_face, nullptr},
+    {MODEL_FLAT, "Flat Shading                        ", DepthClear::fixed, draw_flat_face, prepare_face_colors},
     {MODEL_GOURAUD, "Gouraud Shading                     ", DepthClear::fixed, draw_gouraud_face,
      prepare_light_map_colors},
     {MODEL_ENVIRONMENT, "Spherical Environment Mapping       ", DepthClear::fixed, draw_environment_face,
@@ -155,7 +151,7 @@ const DrawModel DrawModels[DRAW_MODEL_COUNT] = {
     {MODEL_GOURAUD_LINE, "Gouraud Shaded Line                 ", DepthClear::fixed, draw_gouraud_line_face,
      prepare_light_map_colors},
     {MODEL_FLAT_FLOAT_DEPTH, "Flat Shading with Float zBuffer     ", DepthClear::float_, draw_flat_float_depth_face,
-     nullptr},
+     prepare_face_colors},
     {MODEL_TEXTURED_LINE_ENVIRONMENT, "Textured Line - Env. Mapping        ", DepthClear::fixed,
      draw_environment_line_face, prepare_map_coords},
     {MODEL_TEXTURED_LINE, "Textured Line                       ", DepthClear::fixed, draw_texture_line_face, nullptr},

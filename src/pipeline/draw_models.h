@@ -35,16 +35,19 @@ enum class DepthClear : uint8_t {
 };
 
 // One face as the face loop hands it over: its three vertex indices (all
-// below vertex_count), their rounded screen points and depths.
+// below vertex_count), their rounded screen points and depths, and its
+// position in face order.
 struct FaceInput {
     uint16_t index[3];
     ScreenPoint p[3];
     int16_t z[3];
+    uint16_t face;
 };
 
 using FaceFunction = void (*)(const FaceInput& face, const RasterTarget& target);
 // Fills the per-vertex values (face_loop.h) the face function reads, for
-// vertices 0 .. vertex_count - 1, once per frame before the first face.
+// vertices 0 .. vertex_count - 1, or its per-face values, once per frame
+// before the first face.
 using VertexFunction = void (*)(int vertex_count);
 
 struct DrawModel {

@@ -141,6 +141,16 @@ void prepare_light_map_colors(int vertex_count) {
     for (int i = 0; i < vertex_count; ++i) VertexLight[i] = light_map_channels(VertexMapCoord[i]);
 }
 
+uint32_t FaceColor[UINT16_MAX + 1];
+
+void prepare_face_colors(int vertex_count) {
+    for (int f = 0; f < Mesh.face_count; ++f) {
+        const Face& face = FaceIndices[f];
+        if (face.a >= vertex_count || face.b >= vertex_count || face.c >= vertex_count) continue;
+        FaceColor[f] = face_color(RotatedNormal[face.a], RotatedNormal[face.b], RotatedNormal[face.c]);
+    }
+}
+
 void draw_faces() {
     const RasterTarget target = {ColorBuffer, DepthBuffer, ShadowBuffer, RenderWidth, RenderHeight};
     const uint8_t model = FrameSettings.draw_model;
@@ -161,6 +171,7 @@ void draw_faces() {
         in.index[0] = face.a;
         in.index[1] = face.b;
         in.index[2] = face.c;
+        in.face = uint16_t(f);
         for (int k = 0; k < 3; ++k) {
             const ScreenVertex& v = ScreenVertices[in.index[k]];
             in.p[k] = v.p;

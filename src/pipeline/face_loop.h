@@ -48,6 +48,14 @@ void prepare_map_coords(int vertex_count);
 // The map coordinates and the LightMap channels there.
 void prepare_light_map_colors(int vertex_count);
 
+// The face color (face_color of its three rotated normals) of every face
+// whose indices lie below vertex_count, in face order, formed in one pass
+// before the faces are drawn: each is a read from the 1 MB LightMap, mostly
+// a cache miss, and in a loop of nothing else the misses of neighbouring
+// faces overlap, where between two triangles each one waits on its own.
+extern uint32_t FaceColor[UINT16_MAX + 1];
+void prepare_face_colors(int vertex_count);
+
 // Every face in face order to its draw model's face function, then the
 // outline of the current profile segment.
 void draw_faces();
