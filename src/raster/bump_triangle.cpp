@@ -4,28 +4,42 @@
 
 // Rounded slopes can carry a coordinate a little below 0 or past its end
 // value, never by more than half a unit per step, so nothing here overflows.
-LinearSpan<BumpRule::N> BumpRule::span(const SpanExtent& s, const SpanEnd& left, const SpanEnd& right) {
-    const int32_t width = s.width();
-    const int32_t skipped = s.skipped();
-    LinearSpan<N> span;
-    span.slope[0] = (right[0] - left[0]) / width;
-    store4(&span.slope[1], rounded_span_slopes4(_mm_sub_epi32(lanes_of(right, 1), lanes_of(left, 1)), width));
-    for (int a = 0; a < N; ++a) span.value[a] = left[a] + span.slope[a] * skipped;
-    return span;
-}
-
+// The coordinates step as unsigned values, which wrap exactly as the plain
+// rule's a_L + i * slope does.
 void BumpRule::fill_span(const RasterTarget& t, const Constants& k, int32_t y, const SpanExtent& s, const SpanEnd& left,
                          const SpanEnd& right) {
     const SpanRow row = span_row(t, y, s.begin);
     const int32_t count = s.end - s.begin;
+    int32_t z = left.depth, dz = 0;
+    __m128i value = left.coords, slope = _mm_setzero_si128();
     // An unclipped single pixel has the left end's values and needs no slopes.
-    if (count == 1 && s.skipped() == 0) {
-        int32_t value[N];
-        for (int a = 0; a < N; ++a) value[a] = left[a];
-        plot_if_nearer(row, 0, value[0], [&] { return color(k, value); });
-        return;
+    if (count != 1 || s.skipped() != 0) {
+        const int32_t width = s.width();
+        const int32_t skipped = s.skipped();
+        dz = (right.depth - left.depth) / width;
+        slope = rounded_span_slopes4(_mm_sub_epi32(right.coords, left.coords), width);
+        z += dz * skipped;
+        value = _mm_add_epi32(value, _mm_mullo_epi32(slope, _mm_set1_epi32(skipped)));
     }
-    fill_span_scalar<BumpRule>(row, k, span(s, left, right), count);
+    uint32_t bump_u = static_cast<uint32_t>(_mm_cvtsi128_si32(value));
+    uint32_t bump_v = static_cast<uint32_t>(_mm_extract_epi32(value, 1));
+    uint32_t light_u = static_cast<uint32_t>(_mm_extract_epi32(value, 2));
+    uint32_t light_v = static_cast<uint32_t>(_mm_extract_epi32(value, 3));
+    const uint32_t d_bump_u = static_cast<uint32_t>(_mm_cvtsi128_si32(slope));
+    const uint32_t d_bump_v = static_cast<uint32_t>(_mm_extract_epi32(slope, 1));
+    const uint32_t d_light_u = static_cast<uint32_t>(_mm_extract_epi32(slope, 2));
+    const uint32_t d_light_v = static_cast<uint32_t>(_mm_extract_epi32(slope, 3));
+    for (int32_t i = 0; i < count; ++i) {
+        if (z < row.depth[i]) {
+            row.depth[i] = z;
+            row.color[i] = bump_light_guarded(k.environment_map, k.bump_map, bump_u, bump_v, light_u, light_v);
+        }
+        z += dz;
+        bump_u += d_bump_u;
+        bump_v += d_bump_v;
+        light_u += d_light_u;
+        light_v += d_light_v;
+    }
 }
 
 namespace {

@@ -40,31 +40,77 @@ inline uint32_t bump_light(const uint32_t* environment_map, const uint8_t* bump_
     return environment_map[row * 512 + column];
 }
 
-// Edges carry the depth and bump u, bump v, light u, light v (the 16-bit
-// coordinates taken as unsigned), each * 256; x and depth slopes truncate,
-// the coordinate slopes round (ReciprocalEdges). In a span the depth slope
-// is (zR - zL) / width, truncating, and each coordinate slope the rounded
-// single-precision quotient; a left clip moves every attribute by its slope
-// times the pixels cut off. Pixel i has attribute a_L + i * slope; a pixel
-// nearer than the stored depth stores its depth and its bump_light, black
-// included. One pixel at a time.
+// bump_light of a bump texel whose four neighbours lie inside the map
+// without wrapping (rows 1 .. 510): read at fixed offsets from it, with no
+// index to mask.
+inline uint32_t bump_light_unwrapped(const uint32_t* environment_map, const uint8_t* texel, uint32_t light_u,
+                                     uint32_t light_v) {
+    const int32_t column = static_cast<int32_t>(light_u >> 8) + texel[-1] - texel[1];
+    const int32_t row = static_cast<int32_t>(light_v >> 8) + texel[-MAP_SIZE] - texel[MAP_SIZE];
+    // A negative column or row, taken as unsigned, is beyond 511 too.
+    if (static_cast<uint32_t>(column | row) > MAP_SIZE - 1) return 0;
+    return environment_map[row * MAP_SIZE + column];
+}
+
+// bump_light, its index wrapped once: all but the first and the last row
+// take their neighbours at fixed offsets, those two rows the wrapped indices.
+inline uint32_t bump_light_guarded(const uint32_t* environment_map, const uint8_t* bump_map, uint32_t bump_u,
+                                   uint32_t bump_v, uint32_t light_u, uint32_t light_v) {
+    const uint32_t b = wrapped_map_index(bump_u, bump_v);
+    if (b - MAP_SIZE < MAP_TEXEL_COUNT - 2 * MAP_SIZE) {
+        return bump_light_unwrapped(environment_map, bump_map + b, light_u, light_v);
+    }
+    return bump_light(environment_map, bump_map, bump_u, bump_v, light_u, light_v);
+}
+
+// What an edge of the bump triangle carries besides x, and what a row hands
+// its span for each end: the four coordinates in one vector, so that the
+// edges step them with one addition and the span forms their differences
+// and slopes in the same register, never through memory.
+struct BumpValues {
+    __m128i coords;  // bump u, bump v, light u, light v (the 16-bit coordinates taken as unsigned), each * 256
+    int32_t depth;   // * 256
+};
+
+// ReciprocalEdges<5> on BumpValues: x and depth slopes truncate, the
+// coordinate slopes are (end - start) * 256 times the single-precision
+// 1 / dy, rounded to nearest, lane by lane the same operations.
+struct BumpEdges {
+    using Vertex = FixedVertex<5>;  // depth, bump u, bump v, light u, light v
+    using Values = BumpValues;
+    static constexpr int X_FRACTION_BITS = 8;
+
+    static int64_t x_slope(int32_t dx, int32_t dy) { return truncated_slope<8>(dx, dy); }
+    static Values start(const Vertex& v) { return {_mm_slli_epi32(coords_of(v), 8), v.value[0] * 256}; }
+    static Values slopes(const Vertex& from, const Vertex& to, int32_t dy) {
+        const float r = 1.0f / static_cast<float>(dy);
+        const __m128i difference = _mm_slli_epi32(_mm_sub_epi32(coords_of(to), coords_of(from)), 8);
+        return {_mm_cvtps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(difference), _mm_set1_ps(r))),
+                static_cast<int32_t>(truncated_slope<8>(to.value[0] - from.value[0], dy))};
+    }
+    // The low 32 bits of each product, as TruncatedEdges keeps them.
+    static void advance(Values& a, const Values& slope, int32_t rows) {
+        a.coords = _mm_add_epi32(a.coords, _mm_mullo_epi32(slope.coords, _mm_set1_epi32(rows)));
+        a.depth += static_cast<int32_t>(int64_t{slope.depth} * rows);
+    }
+    static __m128i coords_of(const Vertex& v) { return _mm_setr_epi32(v.value[1], v.value[2], v.value[3], v.value[4]); }
+};
+
+// In a span the depth slope is (zR - zL) / width, truncating, and each
+// coordinate slope the rounded single-precision quotient; a left clip moves
+// every attribute by its slope times the pixels cut off. Pixel i has
+// attribute a_L + i * slope; a pixel nearer than the stored depth stores its
+// depth and its bump_light, black included. One pixel at a time.
 struct BumpRule {
-    using Edges = ReciprocalEdges<5>;  // depth, bump u, bump v, light u, light v
+    using Edges = BumpEdges;
     struct Constants {
         const uint32_t* environment_map;
         const uint8_t* bump_map;
     };
-    using SpanEnd = Edges::Values;
+    using SpanEnd = BumpValues;
     static constexpr int32_t FIRST_ROW = 0;
-    static constexpr int N = 5;
 
     static SpanEnd span_end(const Edges::Values& v) { return v; }
-    // The values at the first candidate pixel and their per-pixel slopes.
-    static LinearSpan<N> span(const SpanExtent& s, const SpanEnd& left, const SpanEnd& right);
-    static uint32_t color(const Constants& k, const int32_t (&v)[N]) {
-        return bump_light(k.environment_map, k.bump_map, static_cast<uint32_t>(v[1]), static_cast<uint32_t>(v[2]),
-                          static_cast<uint32_t>(v[3]), static_cast<uint32_t>(v[4]));
-    }
     static void fill_span(const RasterTarget& t, const Constants& k, int32_t y, const SpanExtent& s,
                           const SpanEnd& left, const SpanEnd& right);
 };

@@ -3,6 +3,7 @@
 // per-pixel rules.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "raster/bump_textured_triangle.h"
 #include "raster/bump_triangle.h"
 #include "raster/rounded_edges.h"
+#include "raster/span_pixels.h"
+#include "raster/triangle_walk.h"
 #include "raster_canvas.h"
 
 namespace {
@@ -61,6 +64,18 @@ struct Neighbours {
     std::vector<uint8_t> heights = std::vector<uint8_t>(MAP_TEXEL_COUNT, 0);
     void set(int64_t index, uint8_t h) {
         heights[size_t((index % MAP_TEXEL_COUNT + MAP_TEXEL_COUNT) % MAP_TEXEL_COUNT)] = h;
+    }
+};
+
+// BumpRule's span from the plain arrays of span ends the span tests draw.
+struct BumpSpanOfArrays {
+    using Constants = BumpRule::Constants;
+    static BumpValues values_of(const std::array<int32_t, 5>& a) {
+        return {_mm_setr_epi32(a[1], a[2], a[3], a[4]), a[0]};
+    }
+    static void fill_span(const RasterTarget& t, const Constants& k, int32_t y, const SpanExtent& s,
+                          const std::array<int32_t, 5>& left, const std::array<int32_t, 5>& right) {
+        BumpRule::fill_span(t, k, y, s, values_of(left), values_of(right));
     }
 };
 
@@ -138,14 +153,41 @@ TEST(BumpLight, BorderTexelsTakeTheirNeighboursAcrossTheLinearWrap) {
     }
 }
 
+// The neighbours read at fixed offsets from the texel must be the wrapped
+// ones: every texel of the map, and coordinates past 512 and carried below 0,
+// with light coordinates that reach past every border of the map.
+TEST(BumpLight, GuardedReadsEqualTheWrappedOnes) {
+    std::mt19937 rng(24);
+    const std::vector<uint32_t> env = random_color_map(9);
+    const std::vector<uint8_t> heights = random_height_map(10);
+    std::uniform_int_distribution<int32_t> light(-300 * 256, 812 * 256), fraction(0, 255);
+    auto expect_same = [&](uint32_t bump_u, uint32_t bump_v) {
+        const uint32_t light_u = uint32_t(light(rng)), light_v = uint32_t(light(rng));
+        ASSERT_EQ(bump_light_guarded(env.data(), heights.data(), bump_u, bump_v, light_u, light_v),
+                  bump_light(env.data(), heights.data(), bump_u, bump_v, light_u, light_v))
+            << bump_u << " " << bump_v << " " << light_u << " " << light_v;
+    };
+    for (uint32_t v = 0; v < 512; ++v) {
+        for (uint32_t u = 0; u < 512; ++u)
+            expect_same(fp(u) + uint32_t(fraction(rng)), fp(v) + uint32_t(fraction(rng)));
+    }
+    const uint32_t far[] = {fp(512), fp(1023), fp(1024) + 3, fp(65535), uint32_t(-1), uint32_t(-256), uint32_t(-257)};
+    for (uint32_t a : far) {
+        for (uint32_t b : {0u, fp(1), fp(510), fp(511), a}) {
+            expect_same(a, b);
+            expect_same(b, a);
+        }
+    }
+}
+
 TEST(BumpTriangle, SpansFollowThePixelRule) {
     std::mt19937 rng(21);
     const std::vector<uint32_t> env = random_color_map(3);
     const std::vector<uint8_t> heights = random_height_map(4);
-    expect_span_matches<BumpRule, 5>(rng, {env.data(), heights.data()}, depth_truncated,
-                                     [&](const std::array<uint32_t, 5>& a) {
-                                         return bump_light(env.data(), heights.data(), a[1], a[2], a[3], a[4]);
-                                     });
+    expect_span_matches<BumpSpanOfArrays, 5>(rng, {env.data(), heights.data()}, depth_truncated,
+                                             [&](const std::array<uint32_t, 5>& a) {
+                                                 return bump_light(env.data(), heights.data(), a[1], a[2], a[3], a[4]);
+                                             });
 }
 
 // With every height equal the slopes vanish: the plain environment lookup at
@@ -157,8 +199,8 @@ TEST(BumpTriangle, ConstantHeightsGiveThePlainEnvironmentLookup) {
     auto plain = [&](uint32_t u, uint32_t v) {
         return (u >> 8) < 512 && (v >> 8) < 512 ? env[(v >> 8) * 512 + (u >> 8)] : 0u;
     };
-    expect_span_matches<BumpRule, 5>(rng, {env.data(), heights.data()}, depth_truncated,
-                                     [&](const std::array<uint32_t, 5>& a) { return plain(a[3], a[4]); });
+    expect_span_matches<BumpSpanOfArrays, 5>(rng, {env.data(), heights.data()}, depth_truncated,
+                                             [&](const std::array<uint32_t, 5>& a) { return plain(a[3], a[4]); });
     expect_span_matches<BumpTexturedRule, 7>(
         rng, {env.data(), heights.data(), env.data()}, all_rounded, [&](const std::array<uint32_t, 7>& a) {
             return modulate_bytes(plain(a[3], a[4]), env[wrapped_map_index(a[5], a[6])]);
@@ -264,6 +306,123 @@ TEST(BumpTexturedTriangle, RoundedXSlopesCanReachIntoTheViewFromTheRight) {
     }
     EXPECT_EQ(rounded.pixel(VW - 1, 29), 0xFEFEFEFEu);
     EXPECT_TRUE(rounded.guards_intact());
+}
+
+// The bump triangle as the walk drew it with the plain edge arithmetic
+// (ReciprocalEdges on arrays) and the plain per-pixel rule: the reference for
+// the vector edges and the span kernel.
+struct PlainBumpRule {
+    using Edges = ReciprocalEdges<5>;
+    using Constants = BumpRule::Constants;
+    using SpanEnd = Edges::Values;
+    static constexpr int32_t FIRST_ROW = 0;
+    static constexpr int N = 5;
+    static SpanEnd span_end(const Edges::Values& v) { return v; }
+    static uint32_t color(const Constants& k, const int32_t (&v)[N]) {
+        return bump_light(k.environment_map, k.bump_map, uint32_t(v[1]), uint32_t(v[2]), uint32_t(v[3]),
+                          uint32_t(v[4]));
+    }
+    static void fill_span(const RasterTarget& t, const Constants& k, int32_t y, const SpanExtent& s,
+                          const SpanEnd& left, const SpanEnd& right) {
+        LinearSpan<N> span;
+        for (int a = 0; a < N; ++a) {
+            span.slope[a] =
+                a == 0 ? (right[a] - left[a]) / s.width() : rounded_span_slope(right[a] - left[a], s.width());
+            span.value[a] = left[a] + span.slope[a] * s.skipped();
+        }
+        fill_span_scalar<PlainBumpRule>(span_row(t, y, s.begin), k, span, s.end - s.begin);
+    }
+};
+
+// Triangles of the walk tests' kinds: inside the view, cut by each border,
+// reaching the extreme 16-bit positions, depths and coordinates (negative
+// texel coordinates enter as their unsigned 16-bit values), and random ones
+// around and across the view.
+struct TriangleCase {
+    ScreenPoint p[3];
+    int16_t z[3];
+    TexelCoord light[3], bump[3];
+};
+
+std::vector<TriangleCase> bump_triangle_cases(std::mt19937& rng, int16_t w, int16_t h) {
+    std::vector<TriangleCase> cases = {
+        {{{3, 2}, {40, 9}, {12, 35}}, {10, 900, -400}, {{0, 0}, {511, 30}, {200, 511}}, {{0, 0}, {511, 3}, {7, 511}}},
+        {{{-30, 3}, {40, 21}, {-13, 38}},
+         {100, -300, 2000},
+         {{10, 30}, {400, 100}, {200, 500}},
+         {{0, 0}, {300, 17}, {45, 260}}},
+        {{{20, -25}, {60, 12}, {2, 30}},
+         {-32768, 32767, 0},
+         {{-5, 20}, {515, 40}, {300, -2}},
+         {{-1, -1}, {600, 2}, {3, 700}}},
+        {{{-32768, -32768}, {32767, 5}, {0, 32767}},
+         {-32768, 32767, -32768},
+         {{0, 511}, {511, 0}, {256, 256}},
+         {{-32768, 32767}, {32767, -32768}, {0, 0}}},
+        {{{32767, -32768}, {-32768, 20}, {32767, 32767}},
+         {32767, -32768, 32767},
+         {{-32768, -32768}, {32767, 32767}, {1, 1}},
+         {{511, 511}, {512, 0}, {0, 512}}},
+        {{{int16_t(w - 3), 1}, {int16_t(w + 30), 17}, {int16_t(w - 20), int16_t(h + 8)}},
+         {0, 50, 100},
+         {{100, 100}, {140, 100}, {100, 140}},
+         {{510, 510}, {2, 1}, {1, 2}}},
+        {{{1, int16_t(h - 4)}, {30, int16_t(h + 40)}, {int16_t(w + 5), int16_t(h - 1)}},
+         {5, 6, 7},
+         {{3, 3}, {500, 9}, {9, 500}},
+         {{0, 511}, {511, 511}, {256, 0}}},
+    };
+    std::uniform_int_distribution<int32_t> x(-w, 2 * w), y(-h, 2 * h), any(-32768, 32767), near(-20, 530);
+    for (int i = 0; i < 300; ++i) {
+        TriangleCase c;
+        const bool wide = i % 3 == 0;  // coordinates anywhere in the 16-bit range
+        for (int k = 0; k < 3; ++k) {
+            c.p[k] = {int16_t(x(rng)), int16_t(y(rng))};
+            c.z[k] = int16_t(any(rng));
+            c.light[k] = {int16_t(near(rng)), int16_t(near(rng))};
+            c.bump[k] = wide ? TexelCoord{int16_t(any(rng)), int16_t(any(rng))}
+                             : TexelCoord{int16_t(near(rng)), int16_t(near(rng))};
+        }
+        cases.push_back(c);
+    }
+    return cases;
+}
+
+// A canvas whose stored depths are random, so that some pixels pass the
+// depth test and others fail.
+Canvas random_depth_canvas(std::mt19937& rng, int32_t w, int32_t h) {
+    Canvas c = Canvas::fixed(w, h, 0x12345678u);
+    std::uniform_int_distribution<int32_t> depth(-8388608, 8388352);
+    for (int32_t y = 0; y < h; ++y) {
+        for (int32_t x = 0; x < w; ++x) c.depth_at(x, y) = x % 5 == 0 ? DEPTH_CLEAR_FIXED : depth(rng);
+    }
+    return c;
+}
+
+TEST(BumpTriangle, DrawsWhatThePlainWalkAndRuleDraw) {
+    constexpr int16_t W = 48, H = 40;
+    std::mt19937 rng(25);
+    const std::vector<uint32_t> env = random_color_map(11);
+    const std::vector<uint8_t> heights = random_height_map(12);
+    int drawn = 0;
+    for (const TriangleCase& c : bump_triangle_cases(rng, W, H)) {
+        const Canvas start = random_depth_canvas(rng, W, H);
+        Canvas kernel = start, reference = start;
+        BumpVertex v[3];
+        FixedVertex<5> plain[3];
+        for (int k = 0; k < 3; ++k) {
+            v[k] = {c.p[k], c.z[k], c.light[k], c.bump[k]};
+            plain[k] = {
+                c.p[k],
+                {c.z[k], uint16_t(c.bump[k].u), uint16_t(c.bump[k].v), uint16_t(c.light[k].u), uint16_t(c.light[k].v)}};
+        }
+        draw_bump_triangle(v[0], v[1], v[2], env.data(), heights.data(), kernel.target());
+        walk_triangle<PlainBumpRule>(plain[0], plain[1], plain[2], reference.target(), {env.data(), heights.data()});
+        ASSERT_EQ(kernel.depth, reference.depth) << c.p[0].x << "," << c.p[0].y << " " << c.p[1].x << "," << c.p[1].y;
+        ASSERT_EQ(kernel.color, reference.color) << c.p[0].x << "," << c.p[0].y << " " << c.p[1].x << "," << c.p[1].y;
+        drawn += kernel.depth != start.depth;
+    }
+    EXPECT_GT(drawn, 150);  // most cases reach the view and pass some depth tests
 }
 
 }  // namespace
