@@ -2,21 +2,56 @@
 
 #include "math/simd.h"
 
-LinearSpan<GouraudTexturedRule::N> GouraudTexturedRule::span(const SpanExtent& s, const SpanEnd& left,
-                                                             const SpanEnd& right) {
-    const int32_t width = s.width();
-    const int32_t skipped = s.skipped();
-    // Every value lies between its vertices' 16-bit values * 256, so every
-    // difference is below 2^24 in magnitude, as the four-lane quotients ask.
-    LinearSpan<N> span;
-    store4(&span.slope[0], truncated_span_slopes4(_mm_sub_epi32(load4(&right[0]), load4(&left[0])), width));
-    const __m128i tail = truncated_span_slopes4(_mm_setr_epi32(right[4] - left[4], right[5] - left[5], 0, 0), width);
-    span.slope[4] = _mm_cvtsi128_si32(tail);
-    span.slope[5] = _mm_extract_epi32(tail, 1);
-    // Exact: every product is smaller in magnitude than its difference.
-    for (int a = 0; a < N; ++a) span.value[a] = left[a] + span.slope[a] * skipped;
-    return span;
+namespace {
+
+// Pixels 0 .. count - 1 of a span one at a time with the plain rule, the
+// values stepped as vectors.
+inline void fill_one_by_one(const SpanRow& row, const GouraudTexturedRule::Constants& k,
+                            const GouraudTexturedSpan& span, int32_t from, int32_t count) {
+    const __m128i at = _mm_set1_epi32(from);
+    __m128i shade = _mm_add_epi32(span.shade, _mm_mullo_epi32(span.shade_slope, at));
+    __m128i tex = _mm_add_epi32(span.tex, _mm_mullo_epi32(span.tex_slope, at));
+    for (int32_t i = from; i < count; ++i) {
+        plot_if_nearer(row, i, _mm_cvtsi128_si32(shade), [&] { return GouraudTexturedRule::color(k, shade, tex); });
+        shade = _mm_add_epi32(shade, span.shade_slope);
+        tex = _mm_add_epi32(tex, span.tex_slope);
+    }
 }
+
+// Lane k of value a is pixel k's value a: a_L + k * slope, the products in
+// 32-bit integers and so exact.
+template <int A>
+inline __m128i lanes_of_value(__m128i values, __m128i slopes) {
+    constexpr int BROADCAST = A * 0x55;
+    return _mm_add_epi32(_mm_shuffle_epi32(values, BROADCAST),
+                         _mm_mullo_epi32(_mm_shuffle_epi32(slopes, BROADCAST), _mm_setr_epi32(0, 1, 2, 3)));
+}
+
+template <int A>
+inline __m128i step_of_value(__m128i slopes) {
+    return _mm_slli_epi32(_mm_shuffle_epi32(slopes, A * 0x55), 2);
+}
+
+// Groups of four from the left, the count mod 4 remaining pixels one by one.
+inline void fill_groups_of_four(const SpanRow& row, const GouraudTexturedRule::Constants& k,
+                                const GouraudTexturedSpan& span, int32_t count) {
+    __m128i value[6] = {
+        lanes_of_value<0>(span.shade, span.shade_slope), lanes_of_value<1>(span.shade, span.shade_slope),
+        lanes_of_value<2>(span.shade, span.shade_slope), lanes_of_value<3>(span.shade, span.shade_slope),
+        lanes_of_value<0>(span.tex, span.tex_slope),     lanes_of_value<1>(span.tex, span.tex_slope)};
+    const __m128i step[6] = {step_of_value<0>(span.shade_slope), step_of_value<1>(span.shade_slope),
+                             step_of_value<2>(span.shade_slope), step_of_value<3>(span.shade_slope),
+                             step_of_value<0>(span.tex_slope),   step_of_value<1>(span.tex_slope)};
+    int32_t i = 0;
+    for (; count - i >= 4; i += 4) {
+        const DepthGroup g = depth_test4(row, i, value[0]);
+        if (g.bits != 0) store4_passing(row, i, g, value[0], GouraudTexturedRule::colors4(k, value));
+        for (int a = 0; a < 6; ++a) value[a] = _mm_add_epi32(value[a], step[a]);
+    }
+    if (i < count) fill_one_by_one(row, k, span, i, count);
+}
+
+}  // namespace
 
 void GouraudTexturedRule::fill_span(const RasterTarget& t, const Constants& k, int32_t y, const SpanExtent& s,
                                     const SpanEnd& left, const SpanEnd& right) {
@@ -24,16 +59,14 @@ void GouraudTexturedRule::fill_span(const RasterTarget& t, const Constants& k, i
     const int32_t count = s.end - s.begin;
     // An unclipped single pixel has the left end's values and needs no slopes.
     if (count == 1 && s.skipped() == 0) {
-        int32_t value[N];
-        for (int a = 0; a < N; ++a) value[a] = left[a];
-        plot_if_nearer(row, 0, value[0], [&] { return color(k, value); });
+        plot_if_nearer(row, 0, _mm_cvtsi128_si32(left.shade), [&] { return color(k, left.shade, left.tex); });
         return;
     }
-    const LinearSpan<N> values = span(s, left, right);
+    const GouraudTexturedSpan span = gouraud_textured_span(s, left, right);
     if (count < 4) {
-        fill_pixels<GouraudTexturedRule>(row, k, values, 0, count);
+        fill_one_by_one(row, k, span, 0, count);
     } else {
-        fill_span_four_wide<GouraudTexturedRule>(row, k, values, count);
+        fill_groups_of_four(row, k, span, count);
     }
 }
 

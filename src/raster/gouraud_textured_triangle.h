@@ -4,6 +4,7 @@
 // can be checked on their own.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "math/simd.h"
@@ -43,17 +44,75 @@ inline __m128i truncated_span_slopes4(__m128i difference, int32_t width) {
     return _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(difference), _mm_set1_ps(static_cast<float>(width))));
 }
 
-// The walk exactly as the flat and Gouraud triangles do it, with six
-// attributes besides x: depth, blue, green, red, tex u and tex v (the channels
-// and the coordinates taken as unsigned 16-bit values), each * 256, every
-// slope truncating. In a span every per-pixel slope is (aR - aL) / width,
-// truncating, and a left clip moves every attribute by its slope times the
-// pixels cut off. Pixel i has attribute a_L + i * slope; a pixel nearer than
-// the stored depth stores its depth and its gouraud_textured_color. Spans of
-// four pixels or more go in groups of four, which give the same pixels (every
-// value is a_L + i * slope exactly), the rest one at a time.
+// The walk's edge arithmetic exactly as TruncatedEdges<6> does it (depth,
+// blue, green, red, tex u and tex v, the channels and the coordinates taken as
+// unsigned 16-bit values, each * 256, every slope truncating), but with the
+// values in two vectors: a row hands its ends to the span in registers, where
+// arrays in memory, written by the walk in other widths than the span reads
+// them, stall every span's first loads. The edge slopes are four-lane
+// quotients too: a difference of 16-bit values times 256 stays below 2^24.
+struct GouraudTexturedEdges {
+    using Vertex = FixedVertex<6>;
+    struct Values {
+        __m128i shade;  // depth, blue, green, red
+        __m128i tex;    // tex u, tex v, 0, 0
+    };
+    static constexpr int X_FRACTION_BITS = 8;
+
+    static int64_t x_slope(int32_t dx, int32_t dy) { return truncated_slope<8>(dx, dy); }
+    static Values start(const Vertex& v) {
+        const auto& a = v.value;
+        return {_mm_slli_epi32(_mm_setr_epi32(a[0], a[1], a[2], a[3]), 8),
+                _mm_slli_epi32(_mm_setr_epi32(a[4], a[5], 0, 0), 8)};
+    }
+    static Values slopes(const Vertex& from, const Vertex& to, int32_t dy) {
+        const Values f = start(from), t = start(to);
+        return {truncated_span_slopes4(_mm_sub_epi32(t.shade, f.shade), dy),
+                truncated_span_slopes4(_mm_sub_epi32(t.tex, f.tex), dy)};
+    }
+    // The low 32 bits of each product, as TruncatedEdges keeps them.
+    static void advance(Values& a, const Values& slope, int32_t rows) {
+        const __m128i r = _mm_set1_epi32(rows);
+        a.shade = _mm_add_epi32(a.shade, _mm_mullo_epi32(slope.shade, r));
+        a.tex = _mm_add_epi32(a.tex, _mm_mullo_epi32(slope.tex, r));
+    }
+};
+
+// A span after clipping: the values at its first candidate pixel and their
+// per-pixel slopes, laid out as the edges carry them.
+struct GouraudTexturedSpan {
+    __m128i shade, tex;
+    __m128i shade_slope, tex_slope;
+};
+
+// Every per-pixel slope is (aR - aL) / width, truncating, and a left clip
+// moves every attribute by its slope times the pixels cut off. Every value
+// lies between its vertices' 16-bit values * 256, so every difference is
+// below 2^24 in magnitude, as the four-lane quotients ask; every product with
+// the pixels cut off is smaller in magnitude than its difference.
+inline GouraudTexturedSpan gouraud_textured_span(const SpanExtent& s, const GouraudTexturedEdges::Values& left,
+                                                 const GouraudTexturedEdges::Values& right) {
+    const int32_t width = s.width();
+    const __m128i shade_slope = truncated_span_slopes4(_mm_sub_epi32(right.shade, left.shade), width);
+    const __m128i tex_slope = truncated_span_slopes4(_mm_sub_epi32(right.tex, left.tex), width);
+    const __m128i skipped = _mm_set1_epi32(s.skipped());
+    return {_mm_add_epi32(left.shade, _mm_mullo_epi32(shade_slope, skipped)),
+            _mm_add_epi32(left.tex, _mm_mullo_epi32(tex_slope, skipped)), shade_slope, tex_slope};
+}
+
+// The span ends as the walk leaves them, from the six values in the order of
+// the edges (for the tests of the span on its own).
+inline GouraudTexturedEdges::Values gouraud_textured_end(const std::array<int32_t, 6>& a) {
+    return {_mm_setr_epi32(a[0], a[1], a[2], a[3]), _mm_setr_epi32(a[4], a[5], 0, 0)};
+}
+
+// In a span pixel i has attribute a_L + i * slope (GouraudTexturedSpan); a
+// pixel nearer than the stored depth stores its depth and its
+// gouraud_textured_color. Spans of four pixels or more go in groups of four,
+// which give the same pixels (every value is a_L + i * slope exactly), the
+// rest one at a time.
 struct GouraudTexturedRule {
-    using Edges = TruncatedEdges<6>;
+    using Edges = GouraudTexturedEdges;
     struct Constants {
         const uint32_t* texture_map;
     };
@@ -62,24 +121,25 @@ struct GouraudTexturedRule {
     static constexpr int N = 6;
 
     static SpanEnd span_end(const Edges::Values& v) { return v; }
-    // The values at the first candidate pixel and their per-pixel slopes.
-    static LinearSpan<N> span(const SpanExtent& s, const SpanEnd& left, const SpanEnd& right);
-    // gouraud_textured_color with the three channels side by side as packed
-    // 16-bit lanes (the fourth light lane 0), multiplied in one operation.
-    static uint32_t color(const Constants& k, const int32_t (&v)[N]) {
-        const uint32_t texel =
-            k.texture_map[wrapped_map_index(static_cast<uint32_t>(v[4]), static_cast<uint32_t>(v[5]))];
+    // gouraud_textured_color of one pixel from its values as the edges lay
+    // them out, the three channels side by side as packed 16-bit lanes (the
+    // fourth light lane 0), multiplied in one operation.
+    static uint32_t color(const Constants& k, __m128i shade, __m128i tex) {
+        const uint32_t texel = k.texture_map[wrapped_map_index(static_cast<uint32_t>(_mm_cvtsi128_si32(tex)),
+                                                               static_cast<uint32_t>(_mm_extract_epi32(tex, 1)))];
         // The logical shift leaves values below 2^24, which the signed pack
-        // saturates to 65535 and the minimum brings to 255.
-        const __m128i whole = _mm_srli_epi32(_mm_setr_epi32(v[1], v[2], v[3], 0), 8);
-        const __m128i light = _mm_min_epu16(_mm_packus_epi32(whole, whole), _mm_set1_epi16(255));
+        // saturates to 65535 and the minimum brings to 255; the byte shift
+        // drops the depth and brings in the zero lane.
+        const __m128i whole = _mm_srli_epi32(shade, 8);
+        const __m128i light =
+            _mm_min_epu16(_mm_srli_si128(_mm_packus_epi32(whole, _mm_setzero_si128()), 2), _mm_set1_epi16(255));
         const __m128i product =
             _mm_mullo_epi16(_mm_cvtepu8_epi16(_mm_cvtsi32_si128(static_cast<int32_t>(texel))), light);
         const __m128i high = _mm_srli_epi16(product, 8);
         return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(high, high)));
     }
-    // The same for four pixels, lane k from lane k of each value, the products
-    // in 32-bit lanes.
+    // The same for four pixels, lane k of value a being pixel k's value a in
+    // the order of the edges, the products in 32-bit lanes.
     static __m128i colors4(const Constants& k, const __m128i (&v)[N]) {
         const __m128i texel = gather4(k.texture_map, wrapped_map_index4(v[4], v[5]));
         const __m128i byte = _mm_set1_epi32(0xFF);

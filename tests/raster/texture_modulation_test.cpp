@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -179,10 +180,21 @@ TEST(TexturedTriangles, BytewiseProducts) {
     expect_all(draw_gouraud_textured(texel, {7, 7}, {0, 128, 64}), 0x00191900u);
 }
 
+// A Gouraud-and-texture span kernel called with its ends as arrays of the six
+// values in the order of the edges, as expect_span_matches hands them.
+template <class Rule>
+struct GouraudTexturedSpanOfArrays {
+    using Constants = GouraudTexturedRule::Constants;
+    static void fill_span(const RasterTarget& t, const Constants& k, int32_t y, const SpanExtent& s,
+                          const std::array<int32_t, 6>& l, const std::array<int32_t, 6>& r) {
+        Rule::fill_span(t, k, y, s, gouraud_textured_end(l), gouraud_textured_end(r));
+    }
+};
+
 TEST(GouraudTexturedTriangle, SpansFollowThePixelRule) {
     std::mt19937 rng(32);
     const std::vector<uint32_t> texture = random_color_map(13);
-    expect_span_matches<GouraudTexturedRule, 6>(
+    expect_span_matches<GouraudTexturedSpanOfArrays<GouraudTexturedRule>, 6>(
         rng, {texture.data()}, all_truncated, [&](const std::array<uint32_t, 6>& a) {
             return gouraud_textured_color(texture.data(), a[1], a[2], a[3], a[4], a[5]);
         });
@@ -216,6 +228,125 @@ TEST(GouraudTexturedTriangle, FourLaneSpanSlopesTruncateAsIntegerDivision) {
             }
         }
     }
+}
+
+// The plain form of the Gouraud-and-texture triangle: the shared walk with
+// the edge arithmetic of TruncatedEdges<6>, every span pixel by pixel with
+// integer divisions and gouraud_textured_color.
+struct PlainGouraudTexturedRule {
+    using Edges = TruncatedEdges<6>;
+    using Constants = GouraudTexturedRule::Constants;
+    using SpanEnd = Edges::Values;
+    static constexpr int32_t FIRST_ROW = 0;
+
+    static SpanEnd span_end(const Edges::Values& v) { return v; }
+    static void fill_span(const RasterTarget& t, const Constants& k, int32_t y, const SpanExtent& s, const SpanEnd& l,
+                          const SpanEnd& r) {
+        for (int32_t x = s.begin; x < s.end; ++x) {
+            std::array<uint32_t, 6> a{};
+            for (int j = 0; j < 6; ++j) {
+                a[j] = uint32_t(l[j]) + uint32_t((r[j] - l[j]) / s.width()) * uint32_t(x - s.left);
+            }
+            const size_t at = size_t(y) * t.width + x;
+            if (int32_t(a[0]) >= t.depth[at]) continue;
+            t.depth[at] = int32_t(a[0]);
+            t.color[at] = gouraud_textured_color(k.texture_map, a[1], a[2], a[3], a[4], a[5]);
+        }
+    }
+};
+
+void draw_plain_gouraud_textured(const GouraudTexVertex (&v)[3], const uint32_t* texture, const RasterTarget& t) {
+    auto vertex = [](const GouraudTexVertex& p) {
+        return FixedVertex<6>{
+            p.pos, {p.depth, p.light.blue, p.light.green, p.light.red, uint16_t(p.tex.u), uint16_t(p.tex.v)}};
+    };
+    walk_triangle<PlainGouraudTexturedRule>(vertex(v[0]), vertex(v[1]), vertex(v[2]), t, {texture});
+}
+
+using DrawGouraudTextured = void (*)(const GouraudTexVertex&, const GouraudTexVertex&, const GouraudTexVertex&,
+                                     const uint32_t*, const RasterTarget&);
+
+// Each triangle drawn both ways into a view whose stored depths lie around
+// the triangle's, so that some pixels pass and others fail; color and depth
+// must agree everywhere and nothing outside the buffers may change.
+void expect_triangles_match_the_plain_form(DrawGouraudTextured draw) {
+    constexpr int32_t W = 53, H = 41;
+    const std::vector<uint32_t> texture = random_color_map(17);
+    std::mt19937 rng(18);
+    auto expect_match = [&](const GouraudTexVertex(&v)[3], const char* what, int trial) {
+        Canvas fast = Canvas::fixed(W, H);
+        for (int32_t y = 0; y < H; ++y) {
+            for (int32_t x = 0; x < W; ++x) {
+                fast.depth_at(x, y) = std::uniform_int_distribution<int32_t>(-32768 * 256, 32767 * 256)(rng);
+            }
+        }
+        Canvas plain = fast;
+        draw(v[0], v[1], v[2], texture.data(), fast.target());
+        draw_plain_gouraud_textured(v, texture.data(), plain.target());
+        ASSERT_EQ(fast.depth, plain.depth) << what << " " << trial;
+        ASSERT_EQ(fast.color, plain.color) << what << " " << trial;
+        ASSERT_TRUE(fast.guards_intact()) << what << " " << trial;
+    };
+
+    // Borders, spans wider than the view and the ends of the 16-bit range,
+    // each with attributes at their extremes and with middling ones.
+    struct Case {
+        const char* what;
+        ScreenPoint p[3];
+    } const cases[] = {
+        {"inside", {{3, 2}, {40, 9}, {12, 37}}},
+        {"across the left border", {{-30, 3}, {40, 21}, {-13, 39}}},
+        {"across the right border", {{20, 1}, {90, 20}, {45, 40}}},
+        {"across the top and bottom", {{10, -20}, {40, 10}, {25, 70}}},
+        {"beyond both side borders", {{-5, 10}, {W + 5, 10}, {W / 2, 40}}},
+        {"one column wide", {{7, 0}, {8, 20}, {7, 40}}},
+        {"covering the view from the 16-bit extremes", {{-32768, -32768}, {32767, -32768}, {0, 32767}}},
+        {"an edge from one 16-bit extreme to the other", {{32767, -10}, {-32768, -10}, {-32768, 60}}},
+    };
+    const int16_t depths[][3] = {{-32768, 32767, 0}, {100, -300, 2000}};
+    const ChannelColor lights[][3] = {{{0, 255, 65535}, {65535, 0, 255}, {255, 65535, 0}},
+                                      {{255, 0, 30}, {10, 200, 100}, {128, 128, 255}}};
+    const TexelCoord texs[][3] = {{{-32768, 32767}, {32767, -32768}, {511, 0}}, {{0, 0}, {300, 17}, {45, 260}}};
+    for (const Case& c : cases) {
+        for (int a = 0; a < 2; ++a) {
+            GouraudTexVertex v[3];
+            for (int k = 0; k < 3; ++k) v[k] = {c.p[k], depths[a][k], lights[a][k], texs[a][k]};
+            expect_match(v, c.what, a);
+        }
+    }
+
+    // Random triangles, their corners now and then at the ends of the 16-bit
+    // range, with random attributes (lights mostly 0..255, as the frame hands
+    // them in).
+    std::uniform_int_distribution<int> pick(0, 5);
+    std::uniform_int_distribution<int> near(-80, 130), any(-32768, 32767), channel(0, 255), any_channel(0, 65535);
+    auto coordinate = [&]() -> int16_t {
+        switch (pick(rng)) {
+            case 0:
+                return -32768;
+            case 1:
+                return 32767;
+            case 2:
+                return int16_t(any(rng));
+            default:
+                return int16_t(near(rng));
+        }
+    };
+    auto light = [&]() { return uint16_t(pick(rng) == 0 ? any_channel(rng) : channel(rng)); };
+    for (int trial = 0; trial < 2000; ++trial) {
+        GouraudTexVertex v[3];
+        for (GouraudTexVertex& p : v) {
+            p = {{coordinate(), coordinate()},
+                 int16_t(any(rng)),
+                 {light(), light(), light()},
+                 {int16_t(any(rng)), int16_t(any(rng))}};
+        }
+        expect_match(v, "random", trial);
+    }
+}
+
+TEST(GouraudTexturedTriangle, TrianglesFollowThePlainWalkAndPixelRule) {
+    expect_triangles_match_the_plain_form(draw_gouraud_textured_triangle);
 }
 
 // A triangle cut by the left border shows there what its interpolation has
