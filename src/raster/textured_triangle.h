@@ -50,20 +50,24 @@ struct TexturedRule {
 // vector (lane 3 zero) on the edges and at the span ends. Each row then hands
 // its ends over in registers, where ends kept as arrays are written by scalar
 // stores and read back by a vector load that must wait for them; and the
-// slopes of an edge, like those of a span, are one four-lane division.
+// slopes of an edge, like those of a span, are one four-lane division, its x
+// slope one more in single precision instead of a 64-bit integer division.
 //
-// Every slope stays the truncated integer quotient: the vertices' values are
-// 16-bit (u and v even 0..511), so every difference * 256 an edge divides by
-// dy, and every difference of two ends a span divides by its width, is below
-// 2^24 in magnitude, and there the single-precision quotient, truncated,
-// equals the integer one (see truncated_span_slopes4).
+// Every slope stays the truncated integer quotient: the vertices' positions
+// and values are 16-bit (u and v even 0..511), so every difference * 256 an
+// edge divides by dy, and every difference of two ends a span divides by its
+// width, is below 2^24 in magnitude, and there the single-precision quotient,
+// truncated, equals the integer one (see truncated_span_slopes4).
 struct TexturedLanes {
     struct Edges {
         using Vertex = FixedVertex<3>;
         using Values = __m128i;
         static constexpr int X_FRACTION_BITS = 8;
 
-        static int64_t x_slope(int32_t dx, int32_t dy) { return truncated_slope<8>(dx, dy); }
+        // |dx| <= 65535, so dx * 256 is below 2^24 as well.
+        static int64_t x_slope(int32_t dx, int32_t dy) {
+            return static_cast<int32_t>(static_cast<float>(dx * 256) / static_cast<float>(dy));
+        }
         static Values start(const Vertex& v) { return _mm_slli_epi32(lanes_of(v), 8); }
         static Values slopes(const Vertex& from, const Vertex& to, int32_t dy) {
             return truncated_span_slopes4(_mm_slli_epi32(_mm_sub_epi32(lanes_of(to), lanes_of(from)), 8), dy);

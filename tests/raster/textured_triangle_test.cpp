@@ -103,6 +103,43 @@ TEST(TexturedTriangle, FullViewFloorLeavesRowZeroAndColumnZero) {
     }
 }
 
+// The edge slopes in single precision truncate as the integer quotients of
+// the walk do, over the whole 16-bit range: the largest differences, those
+// next to a multiple of dy (the quotients nearest an integer) and random
+// ones, for x and depth; every texel coordinate difference for u and v.
+TEST(TexturedTriangle, EdgeSlopesTruncateAsIntegerDivision) {
+    using Edges = TexturedLanes::Edges;
+    std::mt19937 rng(43);
+    std::uniform_int_distribution<int32_t> any_difference(-65535, 65535);
+    for (int32_t dy : {1, 2, 3, 7, 255, 256, 977, 4097, 32768, 65534, 65535}) {
+        SCOPED_TRACE(testing::Message() << "dy " << dy);
+        std::vector<int32_t> differences = {0, 1, -1, 65535, -65535, 65534, -65534};
+        for (int32_t q : {1, 2, 3, 100, 65535 / dy}) {
+            for (int64_t d : {int64_t{q} * dy - 1, int64_t{q} * dy, int64_t{q} * dy + 1}) {
+                if (d > 65535) continue;
+                differences.push_back(int32_t(d));
+                differences.push_back(int32_t(-d));
+            }
+        }
+        for (int i = 0; i < 200; ++i) differences.push_back(any_difference(rng));
+        for (size_t i = 0; i < differences.size(); ++i) {
+            const int32_t d = differences[i];
+            ASSERT_EQ(Edges::x_slope(d, dy), truncated_slope<8>(d, dy)) << "dx " << d;
+            // Depth from one end of the 16-bit range, u and v across the map.
+            const int32_t z0 = d >= 0 ? -32768 : 32767;
+            const int32_t u = int32_t(i % 1023) - 511, v = 511 - int32_t(i % 1023);
+            const Edges::Vertex from{{0, 0}, {z0, u < 0 ? 511 : 0, v < 0 ? 511 : 0}};
+            const Edges::Vertex to{{0, 0}, {z0 + d, from.value[1] + u, from.value[2] + v}};
+            alignas(16) int32_t slope[4];
+            store4(slope, Edges::slopes(from, to, dy));
+            EXPECT_EQ(slope[0], truncated_slope<8>(d, dy)) << "dz " << d;
+            EXPECT_EQ(slope[1], truncated_slope<8>(u, dy)) << "du " << u;
+            EXPECT_EQ(slope[2], truncated_slope<8>(v, dy)) << "dv " << v;
+            EXPECT_EQ(slope[3], 0);
+        }
+    }
+}
+
 // The textured triangle as first written: edges as arrays stepped by integer
 // quotients, per-pixel slopes by integer division, every pixel by the plain
 // rule.
