@@ -143,7 +143,7 @@ template <class T>
 inline void draw_row(const RasterTarget& t, const typename T::Constants& k, int32_t y,
                      const EdgeState<typename T::Edges::Values>& a, const EdgeState<typename T::Edges::Values>& b) {
     constexpr int BITS = T::Edges::X_FRACTION_BITS;
-    if (y < T::FIRST_ROW || y >= t.height) return;
+    assert(y >= T::FIRST_ROW && y < t.height);  // walk_half steps over the other rows
     // Shifting with sign rounds toward minus infinity.
     const int32_t xa = static_cast<int32_t>(a.x >> BITS);
     const int32_t xb = static_cast<int32_t>(b.x >> BITS);
@@ -190,8 +190,12 @@ inline bool walk_half(const RasterTarget& t, const typename T::Constants& k, int
 
 template <class T>
 void walk_triangle(typename T::Edges::Vertex v0, typename T::Edges::Vertex v1, typename T::Edges::Vertex v2,
-                   const RasterTarget& t, const typename T::Constants& k) {
+                   const RasterTarget& target, const typename T::Constants& k) {
     using Edges = typename T::Edges;
+    // A copy the spans' stores cannot reach: through the caller's reference
+    // every depth store might change width and height (an int32_t like the
+    // depth), and every row would read them and the buffer addresses again.
+    const RasterTarget t = target;
     if (t.width <= 0 || t.height <= 0) return;
 
     // Insertion sort with strict comparisons: vertices on one row keep their order.
