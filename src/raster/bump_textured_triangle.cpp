@@ -28,6 +28,28 @@ void BumpTexturedRule::fill_span(const RasterTarget& t, const Constants& k, int3
     fill_span_scalar<BumpTexturedRule>(row, k, span(s, left, right), count);
 }
 
+void SharedBumpTexturedRule::fill_span(const RasterTarget& t, const Constants& k, int32_t y, const SpanExtent& s,
+                                       const SpanEnd& left, const SpanEnd& right) {
+    const SpanRow row = span_row(t, y, s.begin);
+    const int32_t count = s.end - s.begin;
+    int32_t z = left.depth, dz = 0;
+    __m128i value = left.coords, slope = _mm_setzero_si128();
+    // An unclipped single pixel has the left end's values and needs no slopes.
+    if (count != 1 || s.skipped() != 0) {
+        const int32_t width = s.width();
+        const int32_t skipped = s.skipped();
+        dz = rounded_span_slope(right.depth - left.depth, width);
+        slope = rounded_span_slopes4(_mm_sub_epi32(right.coords, left.coords), width);
+        z += dz * skipped;
+        value = _mm_add_epi32(value, _mm_mullo_epi32(slope, _mm_set1_epi32(skipped)));
+    }
+    fill_bump_pixels(
+        row, count, z, dz, value, slope, [&](uint32_t bump_u, uint32_t bump_v, uint32_t light_u, uint32_t light_v) {
+            const uint32_t light = bump_light_guarded(k.environment_map, k.bump_map, bump_u, bump_v, light_u, light_v);
+            return modulate_bytes_packed(light, k.texture_map[wrapped_map_index(bump_u, bump_v)]);
+        });
+}
+
 namespace {
 
 FixedVertex<7> walk_vertex(const BumpTexVertex& v) {
@@ -36,11 +58,31 @@ FixedVertex<7> walk_vertex(const BumpTexVertex& v) {
              uint16_t(v.tex.u), uint16_t(v.tex.v)}};
 }
 
+FixedVertex<5> walk_vertex_shared(const BumpTexVertex& v) {
+    return {v.pos, {v.depth, uint16_t(v.bump.u), uint16_t(v.bump.v), uint16_t(v.light.u), uint16_t(v.light.v)}};
+}
+
+bool same_coordinates(const BumpTexVertex& v) {
+    return v.bump.u == v.tex.u && v.bump.v == v.tex.v;
+}
+
+// The walk, the span set-up and the span fill compiled as one function: with
+// spans of a few pixels the calls between them and the records passed
+// through memory cost as much as the pixels.
+[[gnu::flatten]] void draw_shared(const BumpTexVertex& v0, const BumpTexVertex& v1, const BumpTexVertex& v2,
+                                  const SharedBumpTexturedRule::Constants& k, const RasterTarget& t) {
+    walk_triangle<SharedBumpTexturedRule>(walk_vertex_shared(v0), walk_vertex_shared(v1), walk_vertex_shared(v2), t, k);
+}
+
 }  // namespace
 
 void draw_bump_textured_triangle(const BumpTexVertex& v0, const BumpTexVertex& v1, const BumpTexVertex& v2,
                                  const uint32_t* environment_map, const uint8_t* bump_map, const uint32_t* texture_map,
                                  const RasterTarget& t) {
+    if (same_coordinates(v0) && same_coordinates(v1) && same_coordinates(v2)) {
+        draw_shared(v0, v1, v2, {environment_map, bump_map, texture_map}, t);
+        return;
+    }
     walk_triangle<BumpTexturedRule>(walk_vertex(v0), walk_vertex(v1), walk_vertex(v2), t,
                                     {environment_map, bump_map, texture_map});
 }

@@ -64,6 +64,49 @@ struct BumpTexturedRule {
                           const SpanEnd& left, const SpanEnd& right);
 };
 
+// The bump-and-texture triangle whose texture coordinates are its bump
+// coordinates at every vertex, as the draw model gives them: the walk and
+// the span step one set for both, with the same rounded arithmetic that
+// gives both sets the same values, and the texel index is the bump texel's.
+
+// RoundedEdges<5> on BumpValues: every slope, x and depth included, is
+// (end - start) / (dy / 256) in single precision, rounded to nearest, the
+// coordinates lane by lane.
+struct SharedBumpTexturedEdges {
+    using Vertex = FixedVertex<5>;  // depth, bump u = texture u, bump v = texture v, light u, light v
+    using Values = BumpValues;
+    static constexpr int X_FRACTION_BITS = 8;
+    static constexpr bool X_SLOPE_ROUNDED = true;
+
+    static int64_t x_slope(int32_t dx, int32_t dy) { return RoundedEdges<1>::rounded_slope(dx, dy); }
+    static Values start(const Vertex& v) { return BumpEdges::start(v); }
+    static Values slopes(const Vertex& from, const Vertex& to, int32_t dy) {
+        const __m128i difference = _mm_sub_epi32(BumpEdges::coords_of(to), BumpEdges::coords_of(from));
+        const __m128 rows = _mm_set1_ps(static_cast<float>(dy) / 256.0f);
+        return {_mm_cvtps_epi32(_mm_div_ps(_mm_cvtepi32_ps(difference), rows)),
+                RoundedEdges<1>::rounded_slope(to.value[0] - from.value[0], dy)};
+    }
+    static void advance(Values& a, const Values& slope, int32_t rows) { BumpEdges::advance(a, slope, rows); }
+};
+
+// BumpTexturedRule for one set of coordinates: every per-pixel slope, depth
+// included, the rounded single-precision quotient; pixel i shows
+// bump_textured_color with texture u, v = bump u, v.
+struct SharedBumpTexturedRule {
+    using Edges = SharedBumpTexturedEdges;
+    struct Constants {
+        const uint32_t* environment_map;
+        const uint8_t* bump_map;
+        const uint32_t* texture_map;
+    };
+    using SpanEnd = BumpValues;
+    static constexpr int32_t FIRST_ROW = 0;
+
+    static SpanEnd span_end(const Edges::Values& v) { return v; }
+    static void fill_span(const RasterTarget& t, const Constants& k, int32_t y, const SpanExtent& s,
+                          const SpanEnd& left, const SpanEnd& right);
+};
+
 // The three maps are 512 x 512 entries.
 void draw_bump_textured_triangle(const BumpTexVertex& v0, const BumpTexVertex& v1, const BumpTexVertex& v2,
                                  const uint32_t* environment_map, const uint8_t* bump_map, const uint32_t* texture_map,

@@ -4,8 +4,6 @@
 
 // Rounded slopes can carry a coordinate a little below 0 or past its end
 // value, never by more than half a unit per step, so nothing here overflows.
-// The coordinates step as unsigned values, which wrap exactly as the plain
-// rule's a_L + i * slope does.
 void BumpRule::fill_span(const RasterTarget& t, const Constants& k, int32_t y, const SpanExtent& s, const SpanEnd& left,
                          const SpanEnd& right) {
     const SpanRow row = span_row(t, y, s.begin);
@@ -21,25 +19,10 @@ void BumpRule::fill_span(const RasterTarget& t, const Constants& k, int32_t y, c
         z += dz * skipped;
         value = _mm_add_epi32(value, _mm_mullo_epi32(slope, _mm_set1_epi32(skipped)));
     }
-    uint32_t bump_u = static_cast<uint32_t>(_mm_cvtsi128_si32(value));
-    uint32_t bump_v = static_cast<uint32_t>(_mm_extract_epi32(value, 1));
-    uint32_t light_u = static_cast<uint32_t>(_mm_extract_epi32(value, 2));
-    uint32_t light_v = static_cast<uint32_t>(_mm_extract_epi32(value, 3));
-    const uint32_t d_bump_u = static_cast<uint32_t>(_mm_cvtsi128_si32(slope));
-    const uint32_t d_bump_v = static_cast<uint32_t>(_mm_extract_epi32(slope, 1));
-    const uint32_t d_light_u = static_cast<uint32_t>(_mm_extract_epi32(slope, 2));
-    const uint32_t d_light_v = static_cast<uint32_t>(_mm_extract_epi32(slope, 3));
-    for (int32_t i = 0; i < count; ++i) {
-        if (z < row.depth[i]) {
-            row.depth[i] = z;
-            row.color[i] = bump_light_guarded(k.environment_map, k.bump_map, bump_u, bump_v, light_u, light_v);
-        }
-        z += dz;
-        bump_u += d_bump_u;
-        bump_v += d_bump_v;
-        light_u += d_light_u;
-        light_v += d_light_v;
-    }
+    fill_bump_pixels(row, count, z, dz, value, slope,
+                     [&](uint32_t bump_u, uint32_t bump_v, uint32_t light_u, uint32_t light_v) {
+                         return bump_light_guarded(k.environment_map, k.bump_map, bump_u, bump_v, light_u, light_v);
+                     });
 }
 
 namespace {

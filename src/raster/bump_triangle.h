@@ -96,6 +96,35 @@ struct BumpEdges {
     static __m128i coords_of(const Vertex& v) { return _mm_setr_epi32(v.value[1], v.value[2], v.value[3], v.value[4]); }
 };
 
+// The pixels of a bump span, one at a time: the depth z and the four
+// coordinates at its first candidate pixel and their per-pixel slopes. The
+// coordinates step as unsigned values, which wrap exactly as the plain
+// rule's a_L + i * slope does. color_of(bump u, bump v, light u, light v)
+// gives the color of a pixel that passes the depth test.
+template <class ColorOf>
+inline void fill_bump_pixels(const SpanRow& row, int32_t count, int32_t z, int32_t dz, __m128i value, __m128i slope,
+                             ColorOf&& color_of) {
+    uint32_t bump_u = static_cast<uint32_t>(_mm_cvtsi128_si32(value));
+    uint32_t bump_v = static_cast<uint32_t>(_mm_extract_epi32(value, 1));
+    uint32_t light_u = static_cast<uint32_t>(_mm_extract_epi32(value, 2));
+    uint32_t light_v = static_cast<uint32_t>(_mm_extract_epi32(value, 3));
+    const uint32_t d_bump_u = static_cast<uint32_t>(_mm_cvtsi128_si32(slope));
+    const uint32_t d_bump_v = static_cast<uint32_t>(_mm_extract_epi32(slope, 1));
+    const uint32_t d_light_u = static_cast<uint32_t>(_mm_extract_epi32(slope, 2));
+    const uint32_t d_light_v = static_cast<uint32_t>(_mm_extract_epi32(slope, 3));
+    for (int32_t i = 0; i < count; ++i) {
+        if (z < row.depth[i]) {
+            row.depth[i] = z;
+            row.color[i] = color_of(bump_u, bump_v, light_u, light_v);
+        }
+        z += dz;
+        bump_u += d_bump_u;
+        bump_v += d_bump_v;
+        light_u += d_light_u;
+        light_v += d_light_v;
+    }
+}
+
 // In a span the depth slope is (zR - zL) / width, truncating, and each
 // coordinate slope the rounded single-precision quotient; a left clip moves
 // every attribute by its slope times the pixels cut off. Pixel i has

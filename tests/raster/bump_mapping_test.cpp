@@ -79,6 +79,16 @@ struct BumpSpanOfArrays {
     }
 };
 
+// The same for the bump-and-texture span with one set of coordinates.
+struct SharedBumpTexturedSpanOfArrays {
+    using Constants = SharedBumpTexturedRule::Constants;
+    static void fill_span(const RasterTarget& t, const Constants& k, int32_t y, const SpanExtent& s,
+                          const std::array<int32_t, 5>& left, const std::array<int32_t, 5>& right) {
+        SharedBumpTexturedRule::fill_span(t, k, y, s, BumpSpanOfArrays::values_of(left),
+                                          BumpSpanOfArrays::values_of(right));
+    }
+};
+
 uint32_t fp(int32_t texels) {
     return static_cast<uint32_t>(texels) * 256;
 }
@@ -214,6 +224,18 @@ TEST(BumpTexturedTriangle, SpansFollowThePixelRule) {
     expect_span_matches<BumpTexturedRule, 7>(
         rng, {env.data(), heights.data(), texture.data()}, all_rounded, [&](const std::array<uint32_t, 7>& a) {
             return bump_textured_color(env.data(), heights.data(), texture.data(), a[1], a[2], a[3], a[4], a[5], a[6]);
+        });
+}
+
+// One set of coordinates for bump and texture: every slope rounded, the
+// texel at the bump texel's own index.
+TEST(BumpTexturedTriangle, SharedCoordinateSpansFollowThePixelRule) {
+    std::mt19937 rng(26);
+    const std::vector<uint32_t> env = random_color_map(17), texture = random_color_map(18);
+    const std::vector<uint8_t> heights = random_height_map(19);
+    expect_span_matches<SharedBumpTexturedSpanOfArrays, 5>(
+        rng, {env.data(), heights.data(), texture.data()}, all_rounded, [&](const std::array<uint32_t, 5>& a) {
+            return bump_textured_color(env.data(), heights.data(), texture.data(), a[1], a[2], a[3], a[4], a[1], a[2]);
         });
 }
 
@@ -423,6 +445,42 @@ TEST(BumpTriangle, DrawsWhatThePlainWalkAndRuleDraw) {
         drawn += kernel.depth != start.depth;
     }
     EXPECT_GT(drawn, 150);  // most cases reach the view and pass some depth tests
+}
+
+// With texture coordinates equal to the bump coordinates at every vertex the
+// triangle takes the one-set path, otherwise both sets: either way it draws
+// what the walk draws with RoundedEdges on seven values and the plain rule.
+TEST(BumpTexturedTriangle, DrawsWhatThePlainWalkAndRuleDraw) {
+    constexpr int16_t W = 48, H = 40;
+    std::mt19937 rng(27);
+    const std::vector<uint32_t> env = random_color_map(20), texture = random_color_map(21);
+    const std::vector<uint8_t> heights = random_height_map(22);
+    const BumpTexturedRule::Constants k{env.data(), heights.data(), texture.data()};
+    int drawn = 0;
+    int case_index = 0;
+    for (const TriangleCase& c : bump_triangle_cases(rng, W, H)) {
+        // Every fourth case moves one vertex's texture coordinate off its
+        // bump coordinate.
+        const int moved = case_index++ % 4 == 3 ? case_index % 3 : -1;
+        const Canvas start = random_depth_canvas(rng, W, H);
+        Canvas kernel = start, reference = start;
+        BumpTexVertex v[3];
+        FixedVertex<7> plain[3];
+        for (int k = 0; k < 3; ++k) {
+            TexelCoord tex = c.bump[k];
+            if (k == moved) tex.u = int16_t(tex.u + 1);
+            v[k] = {c.p[k], c.z[k], c.light[k], c.bump[k], tex};
+            plain[k] = {c.p[k],
+                        {c.z[k], uint16_t(c.bump[k].u), uint16_t(c.bump[k].v), uint16_t(c.light[k].u),
+                         uint16_t(c.light[k].v), uint16_t(tex.u), uint16_t(tex.v)}};
+        }
+        draw_bump_textured_triangle(v[0], v[1], v[2], env.data(), heights.data(), texture.data(), kernel.target());
+        walk_triangle<BumpTexturedRule>(plain[0], plain[1], plain[2], reference.target(), k);
+        ASSERT_EQ(kernel.depth, reference.depth) << c.p[0].x << "," << c.p[0].y << " " << c.p[1].x << "," << c.p[1].y;
+        ASSERT_EQ(kernel.color, reference.color) << c.p[0].x << "," << c.p[0].y << " " << c.p[1].x << "," << c.p[1].y;
+        drawn += kernel.depth != start.depth;
+    }
+    EXPECT_GT(drawn, 150);
 }
 
 }  // namespace
