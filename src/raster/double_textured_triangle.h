@@ -106,12 +106,50 @@ struct DoubleTexturedRule {
     }
     static void fill_span(const RasterTarget& t, const Constants& k, int32_t y, const SpanExtent& s,
                           const SpanEnd& left, const SpanEnd& right);
+    // The first pixel of row with the values of end.
+    static void fill_single_pixel(const SpanRow& row, const Constants& k, const SpanEnd& end) {
+        alignas(16) int32_t value[N];
+        value[0] = end.depth;
+        store4(&value[1], end.map);
+        plot_if_nearer(row, 0, value[0], [&] { return color(k, value); });
+    }
     // The same span from ends given as arrays.
     static void fill_span(const RasterTarget& t, const Constants& k, int32_t y, const SpanExtent& s,
                           const EndValues& left, const EndValues& right) {
         fill_span(t, k, y, s, SpanEnd{lanes_of(left, 1), left[0]}, SpanEnd{lanes_of(right, 1), right[0]});
     }
 };
+
+// The same technique with eight-lane spans, for processors with AVX2. Every
+// group, the last one included, has its lanes past the span's end switched
+// off, so a span of up to eight pixels is one group; where the last group
+// would reach past the end of the buffers the plain rule draws the span, and
+// an unclipped single pixel is drawn as on the four-lane path.
+// Lane k of a group at pixel i holds a_L + (i + k) * slope, the depth slope
+// the truncated quotient, so the pixels are those of DoubleTexturedRule.
+struct DoubleTexturedRuleEightWide {
+    using Edges = DoubleTexturedRule::Edges;
+    using Constants = DoubleTexturedRule::Constants;
+    using SpanEnd = DoubleTexturedRule::SpanEnd;
+    using EndValues = DoubleTexturedRule::EndValues;
+    static constexpr int32_t FIRST_ROW = DoubleTexturedRule::FIRST_ROW;
+
+    static SpanEnd span_end(const Edges::Values& v) { return v; }
+    [[gnu::target("avx2")]] static void fill_span(const RasterTarget& t, const Constants& k, int32_t y,
+                                                  const SpanExtent& s, const SpanEnd& left, const SpanEnd& right);
+    // The same span from ends given as arrays (AVX2 only).
+    static void fill_span(const RasterTarget& t, const Constants& k, int32_t y, const SpanExtent& s,
+                          const EndValues& left, const EndValues& right);
+};
+
+// draw_double_textured_triangle's two paths, chosen once at start-up: groups
+// of four (SSE4.1) and groups of eight (only where the processor has AVX2).
+void draw_double_textured_triangle_four_wide(const DoubleTexVertex& v0, const DoubleTexVertex& v1,
+                                             const DoubleTexVertex& v2, const uint32_t* environment_map,
+                                             const uint32_t* texture_map, const RasterTarget& t);
+void draw_double_textured_triangle_eight_wide(const DoubleTexVertex& v0, const DoubleTexVertex& v1,
+                                              const DoubleTexVertex& v2, const uint32_t* environment_map,
+                                              const uint32_t* texture_map, const RasterTarget& t);
 
 // texture_map and environment_map are 512 x 512 entries.
 void draw_double_textured_triangle(const DoubleTexVertex& v0, const DoubleTexVertex& v1, const DoubleTexVertex& v2,

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <random>
+#include <type_traits>
 #include <vector>
 
 #include "map_techniques.h"
@@ -14,20 +15,10 @@
 #include "raster/bump_triangle.h"
 #include "raster/double_textured_triangle.h"
 #include "raster/gouraud_textured_triangle.h"
+#include "raster/gouraud_triangle.h"
 #include "raster_canvas.h"
 
 namespace {
-
-// Spans of 1, 2, 3 pixels go one by one, 4 and 8 entirely in groups, 5 and 9
-// both ways; each must equal the one-by-one evaluation.
-TEST(DoubleTexturedTriangle, GroupedSpansEqualTheOneByOneEvaluation) {
-    std::mt19937 rng(31);
-    const std::vector<uint32_t> texture = random_color_map(9), env = random_color_map(10);
-    expect_span_matches<DoubleTexturedRule, 5>(
-        rng, {texture.data(), env.data()}, depth_truncated, [&](const std::array<uint32_t, 5>& a) {
-            return double_textured_color(texture.data(), env.data(), a[1], a[2], a[3], a[4]);
-        });
-}
 
 // The walk steps the double texture's coordinates four lanes at a time; every
 // start, slope and stepped value must be the one ReciprocalEdges<5> forms
@@ -76,7 +67,31 @@ TEST(DoubleTexturedTriangle, FourLaneEdgesStepAsTheScalarEdges) {
     }
 }
 
-TEST(DoubleTexturedTriangle, PartlyHiddenGroupsChangeExactlyThePassingPixels) {
+// Both span paths of the double texture: groups of four, and groups of eight
+// where the processor has AVX2.
+template <class Rule>
+class DoubleTexturedSpans : public testing::Test {
+  protected:
+    void SetUp() override {
+        if (std::is_same_v<Rule, DoubleTexturedRuleEightWide> && !cpu_has_avx2()) GTEST_SKIP() << "no AVX2";
+    }
+};
+using DoubleTexturedRules = testing::Types<DoubleTexturedRule, DoubleTexturedRuleEightWide>;
+TYPED_TEST_SUITE(DoubleTexturedSpans, DoubleTexturedRules);
+
+// Spans of 1 to 23 pixels, so that both paths draw spans entirely in groups,
+// with remaining pixels, and in one partly switched-off group; each must
+// equal the one-by-one evaluation.
+TYPED_TEST(DoubleTexturedSpans, GroupedSpansEqualTheOneByOneEvaluation) {
+    std::mt19937 rng(31);
+    const std::vector<uint32_t> texture = random_color_map(9), env = random_color_map(10);
+    expect_span_matches<TypeParam, 5>(
+        rng, {texture.data(), env.data()}, depth_truncated, [&](const std::array<uint32_t, 5>& a) {
+            return double_textured_color(texture.data(), env.data(), a[1], a[2], a[3], a[4]);
+        });
+}
+
+TYPED_TEST(DoubleTexturedSpans, PartlyHiddenGroupsChangeExactlyThePassingPixels) {
     using namespace span_test;
     const std::vector<uint32_t> texture = random_color_map(11), env = random_color_map(12);
     // Eight pixels at constant depth 1000, texture u and env v rising by one
@@ -87,7 +102,7 @@ TEST(DoubleTexturedTriangle, PartlyHiddenGroupsChangeExactlyThePassingPixels) {
     const int32_t stored[8] = {999, 1001, 5000, 1000, 3, 0, 1001, -7};
     Canvas c = Canvas::fixed(W, H, 0xABABABABu);
     for (int32_t x = 0; x < 8; ++x) c.depth_at(x, ROW) = stored[x];
-    DoubleTexturedRule::fill_span(c.target(), {texture.data(), env.data()}, ROW, s, l, r);
+    TypeParam::fill_span(c.target(), {texture.data(), env.data()}, ROW, s, l, r);
     for (int32_t x = 0; x < 8; ++x) {
         const bool passes = x == 1 || x == 2 || x == 6;
         const uint32_t own = modulate_bytes(texture[20 * 512 + 10 + x], env[size_t(40 + x) * 512 + 30]);
@@ -95,14 +110,84 @@ TEST(DoubleTexturedTriangle, PartlyHiddenGroupsChangeExactlyThePassingPixels) {
         EXPECT_EQ(c.depth_at(x, ROW), passes ? 1000 : stored[x]) << x;
     }
 
-    // A group whose four pixels are all hidden reads no texel at all: with no
-    // maps behind it nothing may be looked up.
+    // A group whose pixels are all hidden reads no texel at all: with no maps
+    // behind it nothing may be looked up.
     Canvas hidden = Canvas::fixed(W, H, 0xABABABABu);
     for (int32_t x = 0; x < 8; ++x) hidden.depth_at(x, ROW) = 1000;
     const Canvas before = hidden;
-    DoubleTexturedRule::fill_span(hidden.target(), {nullptr, nullptr}, ROW, s, l, r);
+    TypeParam::fill_span(hidden.target(), {nullptr, nullptr}, ROW, s, l, r);
     EXPECT_EQ(hidden.color, before.color);
     EXPECT_EQ(hidden.depth, before.depth);
+}
+
+// Spans ending at the very end of buffers that end there, where a group may
+// not reach past the last pixel: the plain rule's pixels, and nothing read or
+// written beyond (the buffers are exactly the view, so a sanitizer sees any
+// access past them).
+TYPED_TEST(DoubleTexturedSpans, SpansAtTheEndOfTheBuffersEqualThePlainRule) {
+    using namespace span_test;
+    std::mt19937 rng(34);
+    const std::vector<uint32_t> texture = random_color_map(17), env = random_color_map(18);
+    const DoubleTexturedRule::Constants k{texture.data(), env.data()};
+    for (int32_t count : COUNTS) {
+        const SpanExtent s{W - count, W, W - count, W};
+        const auto l = random_ends<5>(rng), r = random_ends<5>(rng);
+        std::vector<uint32_t> color(size_t(W) * H);
+        std::vector<int32_t> depth(size_t(W) * H);
+        std::vector<uint8_t> marks(size_t(W) * H);
+        std::uniform_int_distribution<int32_t> near(std::min(l[0], r[0]) - 100, std::max(l[0], r[0]) + 100);
+        for (size_t i = 0; i < color.size(); ++i) {
+            color[i] = std::uniform_int_distribution<uint32_t>()(rng);
+            depth[i] = near(rng);
+        }
+        std::vector<uint32_t> plain_color = color;
+        std::vector<int32_t> plain_depth = depth;
+        TypeParam::fill_span({color.data(), depth.data(), marks.data(), W, H}, k, H - 1, s, l, r);
+        const RasterTarget plain{plain_color.data(), plain_depth.data(), marks.data(), W, H};
+        const DoubleTexturedRule::SpanEnd left{lanes_of(l, 1), l[0]}, right{lanes_of(r, 1), r[0]};
+        fill_pixels<DoubleTexturedRule>(span_row(plain, H - 1, s.begin), k, DoubleTexturedRule::span(s, left, right), 0,
+                                        count);
+        ASSERT_EQ(depth, plain_depth) << "count " << count;
+        ASSERT_EQ(color, plain_color) << "count " << count;
+    }
+}
+
+// The two paths of draw_double_textured_triangle draw the same pixels: random
+// overlapping triangles one after another into a small view, so later ones
+// test against earlier depths, some reaching past the borders, some tiny,
+// some with vertices at the extreme 16-bit positions, all with depths and map
+// coordinates over their whole 16-bit ranges. Runs only with AVX2.
+TEST(DoubleTexturedTriangle, EightLanePathDrawsWhatTheFourLanePathDraws) {
+    if (!cpu_has_avx2()) GTEST_SKIP() << "no AVX2";
+    constexpr int32_t W = 37, H = 23;
+    std::mt19937 rng(35);
+    const std::vector<uint32_t> texture = random_color_map(19), env = random_color_map(20);
+    std::uniform_int_distribution<int32_t> any16(-32768, 32767);
+    int32_t drawn = 0;
+    for (int scene = 0; scene < 60; ++scene) {
+        Canvas four = Canvas::fixed(W, H, 0x7F7F7F7Fu), eight = four;
+        const int32_t reach = scene % 3 == 0 ? 12 : 60;
+        std::uniform_int_distribution<int32_t> x(-reach, W + reach), y(-reach, H + reach);
+        for (int n = 0; n < 30; ++n) {
+            DoubleTexVertex v[3];
+            for (DoubleTexVertex& p : v) {
+                const bool extreme = scene % 3 == 2 && std::uniform_int_distribution<int>(0, 3)(rng) == 0;
+                p.pos = extreme ? ScreenPoint{int16_t(any16(rng)), int16_t(any16(rng))}
+                                : ScreenPoint{int16_t(x(rng)), int16_t(y(rng))};
+                p.depth = int16_t(any16(rng));
+                p.env = {int16_t(any16(rng)), int16_t(any16(rng))};
+                p.tex = {int16_t(any16(rng)), int16_t(any16(rng))};
+            }
+            draw_double_textured_triangle_four_wide(v[0], v[1], v[2], env.data(), texture.data(), four.target());
+            draw_double_textured_triangle_eight_wide(v[0], v[1], v[2], env.data(), texture.data(), eight.target());
+        }
+        ASSERT_EQ(eight.color, four.color) << "scene " << scene;
+        ASSERT_EQ(eight.depth, four.depth) << "scene " << scene;
+        ASSERT_TRUE(eight.guards_intact()) << "scene " << scene;
+        drawn += int32_t(std::count_if(four.depth.begin(), four.depth.end(),
+                                       [](int32_t d) { return d != DEPTH_CLEAR_FIXED && d != Canvas::DEPTH_GUARD; }));
+    }
+    EXPECT_GT(drawn, 60 * W * H / 2);
 }
 
 // Every drawn pixel of a triangle whose three vertices share one texture
