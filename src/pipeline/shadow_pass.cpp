@@ -1,5 +1,6 @@
 #include "pipeline/shadow_pass.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "math/simd.h"
 #include "mesh/mesh.h"
 #include "pipeline/view.h"
+#include "raster/shadow_spans.h"
 
 namespace {
 
@@ -84,16 +86,26 @@ void shadow_pass() {
 
     // The shadow point depends on the vertex alone, so each vertex's is
     // formed once (its own matrix from its own direction) and shared by the
-    // faces around it.
+    // faces around it. Rows from the highest to the lowest shadow point hold
+    // every pixel a shadow triangle can reach.
     const Vec4 light = SpotLightPosition, plane = ShadowPlane;
     const IntPoint centre = ScreenCenter;
     const int vertex_count = Mesh.vertex_count;
-    for (int i = 0; i < vertex_count; ++i) ShadowPoints[i] = shadow_point(TransformedPosition[i], light, plane, centre);
+    int32_t top = h, bottom = 0;
+    for (int i = 0; i < vertex_count; ++i) {
+        ShadowPoints[i] = shadow_point(TransformedPosition[i], light, plane, centre);
+        top = std::min(top, int32_t{ShadowPoints[i].y});
+        bottom = std::max(bottom, int32_t{ShadowPoints[i].y});
+    }
+    // The triangles mark the shadowed pixels, then each is darkened once:
+    // the colors and marks of darkening triangle by triangle (see
+    // shadow_spans.h).
     for (int f = 0; f < Mesh.face_count; ++f) {
         const Face& face = FaceIndices[f];
         if (face.a >= vertex_count || face.b >= vertex_count || face.c >= vertex_count) continue;
-        draw_shadow_triangle(ShadowPoints[face.a], ShadowPoints[face.b], ShadowPoints[face.c], SHADOW_COLOR, target);
+        mark_shadow_triangle(ShadowPoints[face.a], ShadowPoints[face.b], ShadowPoints[face.c], target);
     }
+    darken_marked_pixels(SHADOW_COLOR, top, bottom, target);
 }
 
 ChannelColor spot_light_color(const Vec3& position, const Vec3& normal) {
