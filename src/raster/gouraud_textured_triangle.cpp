@@ -1,6 +1,8 @@
 #include "raster/gouraud_textured_triangle.h"
 
 #include "math/simd.h"
+#include "raster/gouraud_triangle.h"
+#include "raster/span_pixels_eight.h"
 
 namespace {
 
@@ -72,17 +74,120 @@ void GouraudTexturedRule::fill_span(const RasterTarget& t, const Constants& k, i
 
 namespace {
 
+// The texels of map at the eight indices, read one by one: the indices go
+// through memory once, as a whole, and each is read back on its own.
+[[gnu::target("avx2")]] inline __m256i gather8(const uint32_t* map, __m256i index) {
+    alignas(32) uint32_t at[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
+    const __m128i low = _mm_setr_epi32(static_cast<int32_t>(map[at[0]]), static_cast<int32_t>(map[at[1]]),
+                                       static_cast<int32_t>(map[at[2]]), static_cast<int32_t>(map[at[3]]));
+    const __m128i high = _mm_setr_epi32(static_cast<int32_t>(map[at[4]]), static_cast<int32_t>(map[at[5]]),
+                                        static_cast<int32_t>(map[at[6]]), static_cast<int32_t>(map[at[7]]));
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+}
+
+// Lane k of value a is pixel k's value a: a_L + k * slope, the products in
+// 32-bit integers and so exact.
+template <int A>
+[[gnu::target("avx2")]] inline __m256i eight_lanes_of_value(__m128i values, __m128i slopes) {
+    return _mm256_add_epi32(lane_to_eight<A>(values),
+                            _mm256_mullo_epi32(lane_to_eight<A>(slopes), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
+}
+
+template <int A>
+[[gnu::target("avx2")]] inline __m256i eight_step_of_value(__m128i slopes) {
+    return _mm256_slli_epi32(lane_to_eight<A>(slopes), 3);
+}
+
+}  // namespace
+
+__m256i GouraudTexturedRuleEightWide::colors8(const Constants& k, const __m256i (&v)[N]) {
+    const __m256i row = _mm256_slli_epi32(_mm256_srli_epi32(v[5], 8), 9);
+    const __m256i index =
+        _mm256_and_si256(_mm256_add_epi32(row, _mm256_srli_epi32(v[4], 8)), _mm256_set1_epi32(int32_t{MAP_INDEX_MASK}));
+    const __m256i texel = gather8(k.texture_map, index);
+    const __m256i byte = _mm256_set1_epi32(0xFF);
+    const __m256i blue = _mm256_min_epu32(_mm256_srli_epi32(v[1], 8), byte);
+    const __m256i green = _mm256_min_epu32(_mm256_srli_epi32(v[2], 8), byte);
+    const __m256i red = _mm256_min_epu32(_mm256_srli_epi32(v[3], 8), byte);
+    const __m256i blue_red = _mm256_or_si256(blue, _mm256_slli_epi32(red, 16));
+    const __m256i blue_red_products =
+        _mm256_mullo_epi16(_mm256_and_si256(texel, _mm256_set1_epi32(0x00FF00FF)), blue_red);
+    const __m256i green_product = _mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi32(texel, 8), byte), green);
+    return _mm256_or_si256(_mm256_srli_epi16(blue_red_products, 8),
+                           _mm256_and_si256(green_product, _mm256_set1_epi32(0xFF00)));
+}
+
+void GouraudTexturedRuleEightWide::fill_span(const RasterTarget& t, const Constants& k, int32_t y, const SpanExtent& s,
+                                             const SpanEnd& left, const SpanEnd& right) {
+    const SpanRow row = span_row(t, y, s.begin);
+    const int32_t count = s.end - s.begin;
+    if (count == 1 && s.skipped() == 0) {
+        plot_if_nearer(row, 0, _mm_cvtsi128_si32(left.shade),
+                       [&] { return GouraudTexturedRule::color(k, left.shade, left.tex); });
+        return;
+    }
+    const GouraudTexturedSpan span = gouraud_textured_span(s, left, right);
+    // At the very end of the buffers the last group would reach past them.
+    if (((count + 7) & ~7) > row.room) {
+        fill_one_by_one(row, k, span, 0, count);
+        return;
+    }
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    __m256i value[N] = {
+        eight_lanes_of_value<0>(span.shade, span.shade_slope), eight_lanes_of_value<1>(span.shade, span.shade_slope),
+        eight_lanes_of_value<2>(span.shade, span.shade_slope), eight_lanes_of_value<3>(span.shade, span.shade_slope),
+        eight_lanes_of_value<0>(span.tex, span.tex_slope),     eight_lanes_of_value<1>(span.tex, span.tex_slope)};
+    for (int32_t i = 0;;) {
+        const __m256i stored = load8(row.depth + i);
+        const __m256i pass = _mm256_and_si256(_mm256_cmpgt_epi32(stored, value[0]),
+                                              _mm256_cmpgt_epi32(_mm256_set1_epi32(count - i), lane));
+        if (!_mm256_testz_si256(pass, pass)) {
+            store8(row.depth + i, _mm256_blendv_epi8(stored, value[0], pass));
+            store8(row.color + i, _mm256_blendv_epi8(load8(row.color + i), colors8(k, value), pass));
+        }
+        i += 8;
+        if (i >= count) return;
+        const __m256i step[N] = {eight_step_of_value<0>(span.shade_slope), eight_step_of_value<1>(span.shade_slope),
+                                 eight_step_of_value<2>(span.shade_slope), eight_step_of_value<3>(span.shade_slope),
+                                 eight_step_of_value<0>(span.tex_slope),   eight_step_of_value<1>(span.tex_slope)};
+        for (int a = 0; a < N; ++a) value[a] = _mm256_add_epi32(value[a], step[a]);
+    }
+}
+
+namespace {
+
 FixedVertex<6> walk_vertex(const GouraudTexVertex& v) {
     return {v.pos, {v.depth, v.light.blue, v.light.green, v.light.red, uint16_t(v.tex.u), uint16_t(v.tex.v)}};
 }
+
+// Asked once, before main: the answer does not change while the program runs.
+const bool EIGHT_WIDE = cpu_has_avx2();
 
 }  // namespace
 
 // The walk, the span set-up and the span fill compiled as one function: with
 // spans of a few pixels the calls between them and the records passed
 // through memory cost as much as the pixels.
-[[gnu::flatten]] void draw_gouraud_textured_triangle(const GouraudTexVertex& v0, const GouraudTexVertex& v1,
-                                                     const GouraudTexVertex& v2, const uint32_t* texture_map,
-                                                     const RasterTarget& t) {
+[[gnu::flatten]] void draw_gouraud_textured_triangle_four_wide(const GouraudTexVertex& v0, const GouraudTexVertex& v1,
+                                                               const GouraudTexVertex& v2, const uint32_t* texture_map,
+                                                               const RasterTarget& t) {
     walk_triangle<GouraudTexturedRule>(walk_vertex(v0), walk_vertex(v1), walk_vertex(v2), t, {texture_map});
+}
+
+[[gnu::flatten, gnu::target("avx2")]] void draw_gouraud_textured_triangle_eight_wide(const GouraudTexVertex& v0,
+                                                                                     const GouraudTexVertex& v1,
+                                                                                     const GouraudTexVertex& v2,
+                                                                                     const uint32_t* texture_map,
+                                                                                     const RasterTarget& t) {
+    walk_triangle<GouraudTexturedRuleEightWide>(walk_vertex(v0), walk_vertex(v1), walk_vertex(v2), t, {texture_map});
+}
+
+void draw_gouraud_textured_triangle(const GouraudTexVertex& v0, const GouraudTexVertex& v1, const GouraudTexVertex& v2,
+                                    const uint32_t* texture_map, const RasterTarget& t) {
+    if (EIGHT_WIDE) {
+        draw_gouraud_textured_triangle_eight_wide(v0, v1, v2, texture_map, t);
+    } else {
+        draw_gouraud_textured_triangle_four_wide(v0, v1, v2, texture_map, t);
+    }
 }

@@ -154,6 +154,35 @@ struct GouraudTexturedRule {
                           const SpanEnd& left, const SpanEnd& right);
 };
 
+// The same technique with eight-lane spans, for processors with AVX2: every
+// span of two to eight pixels is one group, its lanes past the span's end
+// switched off (read and written back unchanged), a longer one groups of
+// eight the same way; the pixels are those of the plain rule.
+struct GouraudTexturedRuleEightWide {
+    using Edges = GouraudTexturedEdges;
+    using Constants = GouraudTexturedRule::Constants;
+    using SpanEnd = Edges::Values;
+    static constexpr int32_t FIRST_ROW = GouraudTexturedRule::FIRST_ROW;
+    static constexpr int N = GouraudTexturedRule::N;
+
+    static SpanEnd span_end(const Edges::Values& v) { return v; }
+    // colors4 for eight pixels, the products as 16-bit lanes: blue and red
+    // side by side in each 32-bit lane against texel bytes 0 and 2, green
+    // against byte 1; no product exceeds 255 * 255.
+    [[gnu::target("avx2")]] static __m256i colors8(const Constants& k, const __m256i (&v)[N]);
+    [[gnu::target("avx2")]] static void fill_span(const RasterTarget& t, const Constants& k, int32_t y,
+                                                  const SpanExtent& s, const SpanEnd& left, const SpanEnd& right);
+};
+
+// draw_gouraud_textured_triangle's two paths, chosen once at start-up: groups
+// of four (SSE4.1) and groups of eight (only where the processor has AVX2).
+void draw_gouraud_textured_triangle_four_wide(const GouraudTexVertex& v0, const GouraudTexVertex& v1,
+                                              const GouraudTexVertex& v2, const uint32_t* texture_map,
+                                              const RasterTarget& t);
+void draw_gouraud_textured_triangle_eight_wide(const GouraudTexVertex& v0, const GouraudTexVertex& v1,
+                                               const GouraudTexVertex& v2, const uint32_t* texture_map,
+                                               const RasterTarget& t);
+
 // texture_map is 512 x 512 entries.
 void draw_gouraud_textured_triangle(const GouraudTexVertex& v0, const GouraudTexVertex& v1, const GouraudTexVertex& v2,
                                     const uint32_t* texture_map, const RasterTarget& t);

@@ -276,13 +276,23 @@ struct GouraudTexturedSpanOfArrays {
     }
 };
 
-TEST(GouraudTexturedTriangle, SpansFollowThePixelRule) {
+template <class Rule>
+void expect_spans_follow_the_pixel_rule() {
     std::mt19937 rng(32);
     const std::vector<uint32_t> texture = random_color_map(13);
-    expect_span_matches<GouraudTexturedSpanOfArrays<GouraudTexturedRule>, 6>(
+    expect_span_matches<GouraudTexturedSpanOfArrays<Rule>, 6>(
         rng, {texture.data()}, all_truncated, [&](const std::array<uint32_t, 6>& a) {
             return gouraud_textured_color(texture.data(), a[1], a[2], a[3], a[4], a[5]);
         });
+}
+
+TEST(GouraudTexturedTriangle, SpansFollowThePixelRule) {
+    expect_spans_follow_the_pixel_rule<GouraudTexturedRule>();
+}
+
+TEST(GouraudTexturedTriangle, EightLaneSpansFollowThePixelRule) {
+    if (!cpu_has_avx2()) GTEST_SKIP() << "the processor has no AVX2";
+    expect_spans_follow_the_pixel_rule<GouraudTexturedRuleEightWide>();
 }
 
 // The four-lane quotient truncates exactly as integer division does for every
@@ -366,11 +376,20 @@ void expect_triangles_match_the_plain_form(DrawGouraudTextured draw) {
             }
         }
         Canvas plain = fast;
+        // The same view in buffers of exactly W * H entries, so that the
+        // address sanitizer reports any read or write past their ends, which
+        // the guard bands would let through unnoticed where it leaves them
+        // unchanged.
+        std::vector<uint32_t> exact_color(plain.color.begin() + Canvas::GUARD, plain.color.end() - Canvas::GUARD);
+        std::vector<int32_t> exact_depth(plain.depth.begin() + Canvas::GUARD, plain.depth.end() - Canvas::GUARD);
         draw(v[0], v[1], v[2], texture.data(), fast.target());
+        draw(v[0], v[1], v[2], texture.data(), {exact_color.data(), exact_depth.data(), nullptr, W, H});
         draw_plain_gouraud_textured(v, texture.data(), plain.target());
         ASSERT_EQ(fast.depth, plain.depth) << what << " " << trial;
         ASSERT_EQ(fast.color, plain.color) << what << " " << trial;
         ASSERT_TRUE(fast.guards_intact()) << what << " " << trial;
+        ASSERT_TRUE(std::equal(exact_color.begin(), exact_color.end(), plain.color.begin() + Canvas::GUARD));
+        ASSERT_TRUE(std::equal(exact_depth.begin(), exact_depth.end(), plain.depth.begin() + Canvas::GUARD));
     };
 
     // Borders, spans wider than the view and the ends of the 16-bit range,
@@ -384,6 +403,9 @@ void expect_triangles_match_the_plain_form(DrawGouraudTextured draw) {
         {"across the right border", {{20, 1}, {90, 20}, {45, 40}}},
         {"across the top and bottom", {{10, -20}, {40, 10}, {25, 70}}},
         {"beyond both side borders", {{-5, 10}, {W + 5, 10}, {W / 2, 40}}},
+        // The last row's spans end at the end of the buffers, where a group
+        // reaching past a span's end would reach past them.
+        {"across the bottom right corner", {{30, 20}, {80, 38}, {40, 60}}},
         {"one column wide", {{7, 0}, {8, 20}, {7, 40}}},
         {"covering the view from the 16-bit extremes", {{-32768, -32768}, {32767, -32768}, {0, 32767}}},
         {"an edge from one 16-bit extreme to the other", {{32767, -10}, {-32768, -10}, {-32768, 60}}},
@@ -431,7 +453,12 @@ void expect_triangles_match_the_plain_form(DrawGouraudTextured draw) {
 }
 
 TEST(GouraudTexturedTriangle, TrianglesFollowThePlainWalkAndPixelRule) {
-    expect_triangles_match_the_plain_form(draw_gouraud_textured_triangle);
+    expect_triangles_match_the_plain_form(draw_gouraud_textured_triangle_four_wide);
+}
+
+TEST(GouraudTexturedTriangle, EightLaneTrianglesFollowThePlainWalkAndPixelRule) {
+    if (!cpu_has_avx2()) GTEST_SKIP() << "the processor has no AVX2";
+    expect_triangles_match_the_plain_form(draw_gouraud_textured_triangle_eight_wide);
 }
 
 // A triangle cut by the left border shows there what its interpolation has
