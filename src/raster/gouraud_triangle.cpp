@@ -11,8 +11,8 @@ void GouraudRule::fill_span(const RasterTarget& t, const Constants& k, int32_t y
 [[gnu::flatten]] void draw_gouraud_triangle_four_wide(ScreenPoint p0, int16_t z0, ChannelColor c0, ScreenPoint p1,
                                                       int16_t z1, ChannelColor c1, ScreenPoint p2, int16_t z2,
                                                       ChannelColor c2, const RasterTarget& t) {
-    walk_triangle<GouraudRuleFourWide>({p0, {z0, c0.blue, c0.green, c0.red}}, {p1, {z1, c1.blue, c1.green, c1.red}},
-                                       {p2, {z2, c2.blue, c2.green, c2.red}}, t, {});
+    walk_triangle<GouraudRuleFourWide>(gouraud_vertex(p0, z0, c0), gouraud_vertex(p1, z1, c1),
+                                       gouraud_vertex(p2, z2, c2), t, {});
 }
 
 void draw_gouraud_span_four_wide(const RasterTarget& t, int32_t y, const SpanExtent& s,

@@ -82,6 +82,20 @@ inline LinearSpan<GouraudRule::N> GouraudRule::span(const SpanExtent& s, const S
             {dz, db, dg, dr}};
 }
 
+// A vertex with depth, blue, green and red in the lanes of one vector. The
+// walk's sort swaps vertices: a record of a 16-bit position and four 32-bit
+// values was built and swapped in memory, its values reloaded as one vector
+// from narrower stores that had just been made; a vector stays in a register.
+struct GouraudVertex {
+    ScreenPoint pos;
+    __m128i value;
+};
+
+// The vertex of the values as 16-bit inputs give them.
+inline GouraudVertex gouraud_vertex(ScreenPoint p, int16_t z, ChannelColor c) {
+    return {p, _mm_setr_epi32(z, c.blue, c.green, c.red)};
+}
+
 // The values of GouraudRule kept in one four-lane vector (depth, blue,
 // green, red) from the edges to the pixels. The walk stores and reloads a
 // span end of separate 32-bit values for every row, and the span divides it
@@ -96,7 +110,7 @@ inline LinearSpan<GouraudRule::N> GouraudRule::span(const SpanExtent& s, const S
 //   back: the span end keeps the depth whole and clears the channels' low
 //   bits, and the left clip adds (slope * skipped) with the same bits cleared.
 struct GouraudVectorEdges {
-    using Vertex = FixedVertex<4>;
+    using Vertex = GouraudVertex;
     using Values = __m128i;
     static constexpr int X_FRACTION_BITS = 8;
 
@@ -104,10 +118,9 @@ struct GouraudVectorEdges {
         return _mm_cvttss_si32(
             _mm_div_ss(_mm_cvtsi32_ss(_mm_setzero_ps(), dx * 256), _mm_cvtsi32_ss(_mm_setzero_ps(), dy)));
     }
-    static __m128i start(const Vertex& v) { return _mm_slli_epi32(load4(v.value.data()), 8); }
+    static __m128i start(const Vertex& v) { return _mm_slli_epi32(v.value, 8); }
     static __m128i slopes(const Vertex& from, const Vertex& to, int32_t dy) {
-        return truncated_span_slopes4(
-            _mm_slli_epi32(_mm_sub_epi32(load4(to.value.data()), load4(from.value.data())), 8), dy);
+        return truncated_span_slopes4(_mm_slli_epi32(_mm_sub_epi32(to.value, from.value), 8), dy);
     }
     // Products of 32-bit lanes keep their low 32 bits, as the 64-bit
     // products of TruncatedEdges cast back do.

@@ -61,6 +61,6 @@ namespace {
                                                                             ScreenPoint p1, int16_t z1, ChannelColor c1,
                                                                             ScreenPoint p2, int16_t z2, ChannelColor c2,
                                                                             const RasterTarget& t) {
-    walk_triangle<GouraudRuleEightWide>({p0, {z0, c0.blue, c0.green, c0.red}}, {p1, {z1, c1.blue, c1.green, c1.red}},
-                                        {p2, {z2, c2.blue, c2.green, c2.red}}, t, {});
+    walk_triangle<GouraudRuleEightWide>(gouraud_vertex(p0, z0, c0), gouraud_vertex(p1, z1, c1),
+                                        gouraud_vertex(p2, z2, c2), t, {});
 }
