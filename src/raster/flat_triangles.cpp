@@ -114,12 +114,16 @@ void ShadowRule::fill_span_scalar(uint32_t* color, uint8_t* marks, const Constan
 
 namespace {
 
-// Pixels x .. x + 3: the unmarked ones are darkened and marked.
-inline void shade_group(uint32_t* color, uint8_t* marks, int32_t x, __m128i subtract) {
+// Pixels x .. x + 3: the unmarked ones among the first `lanes` are darkened
+// and marked, the others keep their color and mark (written back as read).
+inline void shade_group(uint32_t* color, uint8_t* marks, int32_t x, __m128i subtract, int32_t lanes = 4) {
     int32_t four_marks;
     std::memcpy(&four_marks, marks + x, 4);
     const __m128i m = _mm_cvtsi32_si128(four_marks);
-    const __m128i unmarked = _mm_cmpeq_epi8(m, _mm_setzero_si128());  // 0xFF in the bytes of unmarked pixels
+    __m128i unmarked = _mm_cmpeq_epi8(m, _mm_setzero_si128());  // 0xFF in the bytes of unmarked pixels
+    if (lanes < 4) {
+        unmarked = _mm_and_si128(unmarked, _mm_cvtsi32_si128(static_cast<int32_t>((1u << (8 * lanes)) - 1)));
+    }
     if ((_mm_movemask_epi8(unmarked) & 0xF) == 0) return;
     const __m128i c = load4(color + x);
     store4(color + x, _mm_blendv_epi8(c, _mm_subs_epu8(c, subtract), _mm_cvtepi8_epi32(unmarked)));
@@ -130,24 +134,41 @@ inline void shade_group(uint32_t* color, uint8_t* marks, int32_t x, __m128i subt
 
 }  // namespace
 
-// Groups of four from the left; the count mod 4 pixels at the right end are
-// one more group ending at the span's end. It overlaps the group before it,
-// whose pixels are all marked by then and so are left alone: every pixel is
-// still darkened at most once, as the plain rule does it.
 void ShadowRule::fill_span_four_wide(uint32_t* color, uint8_t* marks, const Constants& k, int32_t begin, int32_t end) {
+    fill_span_four_wide(color, marks, k, begin, end, end);
+}
+
+// Groups of four from the left. The count mod 4 pixels at the right end are
+// one more group: where the buffers reach three pixels past the span, the
+// group that starts after the last whole one, its lanes past the span's end
+// switched off (read and written back unchanged); at the very end of the
+// buffers, the group ending at the span's end. That one overlaps the group
+// before it, whose pixels are all marked by then and so are left alone:
+// every pixel is still darkened at most once, as the plain rule does it. It
+// reads marks and colors the group before has only just stored, in part,
+// which the processor cannot take from its stores on the way and waits for,
+// and so it is kept for the buffers' end.
+void ShadowRule::fill_span_four_wide(uint32_t* color, uint8_t* marks, const Constants& k, int32_t begin, int32_t end,
+                                     ptrdiff_t room) {
     if (end - begin < 4) {
         fill_span_scalar(color, marks, k, begin, end);
         return;
     }
     const __m128i subtract = _mm_set1_epi32(static_cast<int32_t>(k.color));
-    for (int32_t x = begin; end - x > 4; x += 4) shade_group(color, marks, x, subtract);
-    shade_group(color, marks, end - 4, subtract);
+    int32_t x = begin;
+    for (; end - x >= 4; x += 4) shade_group(color, marks, x, subtract);
+    if (x == end) return;
+    if (x + 4 <= room) {
+        shade_group(color, marks, x, subtract, end - x);
+    } else {
+        shade_group(color, marks, end - 4, subtract);
+    }
 }
 
 void ShadowRule::fill_span(const RasterTarget& t, const Constants& k, int32_t y, const SpanExtent& s, SpanEnd,
                            SpanEnd) {
     const ptrdiff_t row = ptrdiff_t{y} * t.width;
-    fill_span_four_wide(t.color + row, t.shadow + row, k, s.begin, s.end);
+    fill_span_four_wide(t.color + row, t.shadow + row, k, s.begin, s.end, ptrdiff_t{t.width} * (t.height - y));
 }
 
 // Each rasterizer's walk, span set-up and span fill are compiled as one

@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 #include "math/simd.h"
@@ -136,6 +137,11 @@ struct ShadowRule {
     // Pixels [begin, end) of one row of colors and marks.
     static void fill_span_scalar(uint32_t* color, uint8_t* marks, const Constants& k, int32_t begin, int32_t end);
     static void fill_span_four_wide(uint32_t* color, uint8_t* marks, const Constants& k, int32_t begin, int32_t end);
+    // The same where the rows from this one to the end of the buffers hold
+    // room entries: a group may then read and write back pixels past the
+    // span's end, unchanged, up to there.
+    static void fill_span_four_wide(uint32_t* color, uint8_t* marks, const Constants& k, int32_t begin, int32_t end,
+                                    ptrdiff_t room);
     static void fill_span(const RasterTarget& t, const Constants& k, int32_t y, const SpanExtent& s, SpanEnd left,
                           SpanEnd right);
 };

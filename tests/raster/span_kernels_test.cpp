@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -97,6 +98,44 @@ TEST(SpanKernels, FourWideShadowEqualsThePlainRule) {
             ShadowRule::fill_span_scalar(&plain.pixel(0, ROW), &plain.mark(0, ROW), {color}, s.begin, s.end);
             ASSERT_EQ(wide.color, plain.color) << "count " << count << " trial " << trial;
             ASSERT_EQ(wide.shadow, plain.shadow) << "count " << count << " trial " << trial;
+        }
+    }
+}
+
+// The shadow span's last pixels as a group reaching past the span's end,
+// where the buffers allow it: with the rows below in reach, with only this
+// row (spans at the right border take the group that ends at the span's
+// end) and with nothing past the span. Pixels past the end are read and
+// written back, and must come out as they were.
+TEST(SpanKernels, FourWideShadowWithRoomPastTheSpanEqualsThePlainRule) {
+    struct Room {
+        const char* what;
+        ptrdiff_t entries;  // from the row's first pixel to the end of the buffers; 0: the span's end
+    } const rooms[] = {{"rows below", ptrdiff_t{W} * (H - ROW)}, {"this row only", W}, {"none past the span", 0}};
+    std::mt19937 rng(17);
+    for (const Room& room : rooms) {
+        SCOPED_TRACE(room.what);
+        for (int32_t count : COUNTS) {
+            for (int trial = 0; trial < 40; ++trial) {
+                const SpanExtent s = random_extent(rng, count);
+                Canvas wide = random_row<int32_t>(rng, false, 0, 1);
+                const int kind = std::uniform_int_distribution<int>(0, 2)(rng);
+                for (int32_t y = 0; y < H; ++y) {
+                    for (int32_t x = 0; x < W; ++x) {
+                        wide.pixel(x, y) = std::uniform_int_distribution<uint32_t>()(rng);
+                        wide.mark(x, y) = kind == 0   ? 0
+                                          : kind == 1 ? 1
+                                                      : uint8_t(std::uniform_int_distribution<int>(0, 1)(rng));
+                    }
+                }
+                Canvas plain = wide;
+                const uint32_t color = std::uniform_int_distribution<uint32_t>()(rng);
+                ShadowRule::fill_span_four_wide(&wide.pixel(0, ROW), &wide.mark(0, ROW), {color}, s.begin, s.end,
+                                                room.entries > 0 ? room.entries : s.end);
+                ShadowRule::fill_span_scalar(&plain.pixel(0, ROW), &plain.mark(0, ROW), {color}, s.begin, s.end);
+                ASSERT_EQ(wide.color, plain.color) << "count " << count << " trial " << trial;
+                ASSERT_EQ(wide.shadow, plain.shadow) << "count " << count << " trial " << trial;
+            }
         }
     }
 }
