@@ -43,11 +43,10 @@ void SharedBumpTexturedRule::fill_span(const RasterTarget& t, const Constants& k
         z += dz * skipped;
         value = _mm_add_epi32(value, _mm_mullo_epi32(slope, _mm_set1_epi32(skipped)));
     }
-    fill_bump_pixels(
-        row, count, z, dz, value, slope, [&](uint32_t bump_u, uint32_t bump_v, uint32_t light_u, uint32_t light_v) {
-            const uint32_t light = bump_light_guarded(k.environment_map, k.bump_map, bump_u, bump_v, light_u, light_v);
-            return modulate_bytes_packed(light, k.texture_map[wrapped_map_index(bump_u, bump_v)]);
-        });
+    fill_bump_pixels(row, count, z, dz, value, slope, [&](__m128i v) {
+        const BumpLookup l = bump_lookup_of(v);
+        return modulate_bytes_packed(bump_light_at(k.environment_map, k.bump_map, l), k.texture_map[l.texel]);
+    });
 }
 
 namespace {

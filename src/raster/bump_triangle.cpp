@@ -20,9 +20,7 @@ void BumpRule::fill_span(const RasterTarget& t, const Constants& k, int32_t y, c
         value = _mm_add_epi32(value, _mm_mullo_epi32(slope, _mm_set1_epi32(skipped)));
     }
     fill_bump_pixels(row, count, z, dz, value, slope,
-                     [&](uint32_t bump_u, uint32_t bump_v, uint32_t light_u, uint32_t light_v) {
-                         return bump_light_guarded(k.environment_map, k.bump_map, bump_u, bump_v, light_u, light_v);
-                     });
+                     [&](__m128i v) { return bump_light_at(k.environment_map, k.bump_map, bump_lookup_of(v)); });
 }
 
 namespace {

@@ -40,29 +40,6 @@ inline uint32_t bump_light(const uint32_t* environment_map, const uint8_t* bump_
     return environment_map[row * 512 + column];
 }
 
-// bump_light of a bump texel whose four neighbours lie inside the map
-// without wrapping (rows 1 .. 510): read at fixed offsets from it, with no
-// index to mask.
-inline uint32_t bump_light_unwrapped(const uint32_t* environment_map, const uint8_t* texel, uint32_t light_u,
-                                     uint32_t light_v) {
-    const int32_t column = static_cast<int32_t>(light_u >> 8) + texel[-1] - texel[1];
-    const int32_t row = static_cast<int32_t>(light_v >> 8) + texel[-MAP_SIZE] - texel[MAP_SIZE];
-    // A negative column or row, taken as unsigned, is beyond 511 too.
-    if (static_cast<uint32_t>(column | row) > MAP_SIZE - 1) return 0;
-    return environment_map[row * MAP_SIZE + column];
-}
-
-// bump_light, its index wrapped once: all but the first and the last row
-// take their neighbours at fixed offsets, those two rows the wrapped indices.
-inline uint32_t bump_light_guarded(const uint32_t* environment_map, const uint8_t* bump_map, uint32_t bump_u,
-                                   uint32_t bump_v, uint32_t light_u, uint32_t light_v) {
-    const uint32_t b = wrapped_map_index(bump_u, bump_v);
-    if (b - MAP_SIZE < MAP_TEXEL_COUNT - 2 * MAP_SIZE) {
-        return bump_light_unwrapped(environment_map, bump_map + b, light_u, light_v);
-    }
-    return bump_light(environment_map, bump_map, bump_u, bump_v, light_u, light_v);
-}
-
 // What an edge of the bump triangle carries besides x, and what a row hands
 // its span for each end: the four coordinates in one vector, so that the
 // edges step them with one addition and the span forms their differences
@@ -98,31 +75,59 @@ struct BumpEdges {
 
 // The pixels of a bump span, one at a time: the depth z and the four
 // coordinates at its first candidate pixel and their per-pixel slopes. The
-// coordinates step as unsigned values, which wrap exactly as the plain
-// rule's a_L + i * slope does. color_of(bump u, bump v, light u, light v)
-// gives the color of a pixel that passes the depth test.
+// coordinates step in one vector, lanes wrapping exactly as the plain rule's
+// a_L + i * slope does, and leave it only for the lookups: one addition per
+// pixel instead of four, and four registers fewer for the loop to spill.
+// color_of(coordinates) gives the color of a pixel that passes the depth
+// test.
 template <class ColorOf>
 inline void fill_bump_pixels(const SpanRow& row, int32_t count, int32_t z, int32_t dz, __m128i value, __m128i slope,
                              ColorOf&& color_of) {
-    uint32_t bump_u = static_cast<uint32_t>(_mm_cvtsi128_si32(value));
-    uint32_t bump_v = static_cast<uint32_t>(_mm_extract_epi32(value, 1));
-    uint32_t light_u = static_cast<uint32_t>(_mm_extract_epi32(value, 2));
-    uint32_t light_v = static_cast<uint32_t>(_mm_extract_epi32(value, 3));
-    const uint32_t d_bump_u = static_cast<uint32_t>(_mm_cvtsi128_si32(slope));
-    const uint32_t d_bump_v = static_cast<uint32_t>(_mm_extract_epi32(slope, 1));
-    const uint32_t d_light_u = static_cast<uint32_t>(_mm_extract_epi32(slope, 2));
-    const uint32_t d_light_v = static_cast<uint32_t>(_mm_extract_epi32(slope, 3));
     for (int32_t i = 0; i < count; ++i) {
         if (z < row.depth[i]) {
             row.depth[i] = z;
-            row.color[i] = color_of(bump_u, bump_v, light_u, light_v);
+            row.color[i] = color_of(value);
         }
         z += dz;
-        bump_u += d_bump_u;
-        bump_v += d_bump_v;
-        light_u += d_light_u;
-        light_v += d_light_v;
+        value = _mm_add_epi32(value, slope);
     }
+}
+
+// bump_light in two steps, for the four coordinates in one vector (bump u,
+// bump v, light u, light v): bump_lookup_of takes out of the vector the
+// wrapped index of the bump texel and the light's column and row before the
+// bump shifts them, bump_light_at looks up the light there.
+struct BumpLookup {
+    uint32_t texel;
+    int32_t light_column, light_row;  // below 2^24
+};
+
+inline BumpLookup bump_lookup_of(__m128i value) {
+    const __m128i texel = _mm_srli_epi32(value, 8);
+    // Lane 0: (bump v >> 8) * 512 + (bump u >> 8).
+    const __m128i index = _mm_add_epi32(texel, _mm_srli_si128(_mm_slli_epi32(texel, 9), 4));
+    return {static_cast<uint32_t>(_mm_cvtsi128_si32(index)) & MAP_INDEX_MASK, _mm_extract_epi32(texel, 2),
+            _mm_extract_epi32(texel, 3)};
+}
+
+// All but the first and the last row read the neighbours at fixed offsets
+// from the texel; only those two rows need the wrapped indices.
+inline uint32_t bump_light_at(const uint32_t* environment_map, const uint8_t* bump_map, const BumpLookup& l) {
+    const uint32_t b = l.texel;
+    int32_t slope_u, slope_v;
+    if (b - MAP_SIZE < MAP_TEXEL_COUNT - 2 * MAP_SIZE) {
+        const uint8_t* h = bump_map + size_t{b};
+        slope_u = int32_t{h[-1]} - h[1];
+        slope_v = int32_t{h[-MAP_SIZE]} - h[MAP_SIZE];
+    } else {
+        slope_u = int32_t{bump_map[(b - 1) & MAP_INDEX_MASK]} - bump_map[(b + 1) & MAP_INDEX_MASK];
+        slope_v = int32_t{bump_map[(b - MAP_SIZE) & MAP_INDEX_MASK]} - bump_map[(b + MAP_SIZE) & MAP_INDEX_MASK];
+    }
+    const int32_t column = l.light_column + slope_u;
+    const int32_t row = l.light_row + slope_v;
+    // A negative column or row, taken as unsigned, is beyond 511 too.
+    if (static_cast<uint32_t>(column | row) > MAP_SIZE - 1) return 0;
+    return environment_map[static_cast<uint32_t>(row) * MAP_SIZE + static_cast<uint32_t>(column)];
 }
 
 // In a span the depth slope is (zR - zL) / width, truncating, and each

@@ -163,17 +163,21 @@ TEST(BumpLight, BorderTexelsTakeTheirNeighboursAcrossTheLinearWrap) {
     }
 }
 
-// The neighbours read at fixed offsets from the texel must be the wrapped
-// ones: every texel of the map, and coordinates past 512 and carried below 0,
-// with light coordinates that reach past every border of the map.
-TEST(BumpLight, GuardedReadsEqualTheWrappedOnes) {
+// The texel index formed in the vector must be the wrapped one, and the
+// neighbours read at fixed offsets from it the wrapped ones: every texel of
+// the map, and coordinates past 512 and carried below 0, with light
+// coordinates that reach past every border of the map.
+TEST(BumpLight, VectorIndexAndFixedOffsetReadsEqualTheWrappedOnes) {
     std::mt19937 rng(24);
     const std::vector<uint32_t> env = random_color_map(9);
     const std::vector<uint8_t> heights = random_height_map(10);
     std::uniform_int_distribution<int32_t> light(-300 * 256, 812 * 256), fraction(0, 255);
     auto expect_same = [&](uint32_t bump_u, uint32_t bump_v) {
         const uint32_t light_u = uint32_t(light(rng)), light_v = uint32_t(light(rng));
-        ASSERT_EQ(bump_light_guarded(env.data(), heights.data(), bump_u, bump_v, light_u, light_v),
+        const __m128i v = _mm_setr_epi32(int32_t(bump_u), int32_t(bump_v), int32_t(light_u), int32_t(light_v));
+        const BumpLookup l = bump_lookup_of(v);
+        ASSERT_EQ(l.texel, wrapped_map_index(bump_u, bump_v)) << bump_u << " " << bump_v;
+        ASSERT_EQ(bump_light_at(env.data(), heights.data(), l),
                   bump_light(env.data(), heights.data(), bump_u, bump_v, light_u, light_v))
             << bump_u << " " << bump_v << " " << light_u << " " << light_v;
     };
