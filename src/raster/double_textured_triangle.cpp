@@ -35,18 +35,6 @@ void DoubleTexturedRule::fill_span(const RasterTarget& t, const Constants& k, in
 
 namespace {
 
-// The four texels of each half of index, fetched one by one: the gather
-// instruction costs more than eight loads.
-[[gnu::target("avx2")]] __m256i gather8(const uint32_t* map, __m256i index) {
-    return _mm256_setr_m128i(gather4(map, _mm256_castsi256_si128(index)),
-                             gather4(map, _mm256_extracti128_si256(index, 1)));
-}
-
-[[gnu::target("avx2")]] __m256i wrapped_map_index8(__m256i u, __m256i v) {
-    const __m256i row = _mm256_slli_epi32(_mm256_srli_epi32(v, 8), 9);
-    return _mm256_and_si256(_mm256_add_epi32(row, _mm256_srli_epi32(u, 8)), _mm256_set1_epi32(int32_t{MAP_INDEX_MASK}));
-}
-
 // modulate_bytes for eight texel pairs; the unpacks and the pack work within
 // each 128-bit half, so every texel keeps its lane.
 [[gnu::target("avx2")]] __m256i modulate_bytes8(__m256i a, __m256i b) {
@@ -58,12 +46,27 @@ namespace {
     return _mm256_packus_epi16(low, high);
 }
 
-// Lane k = lane a of start + k * lane a of step.
-[[gnu::target("avx2")]] __m256i lanes8_of(__m128i start, __m128i step, int a) {
-    const __m256i pick = _mm256_set1_epi32(a);
-    return _mm256_add_epi32(_mm256_permutevar8x32_epi32(_mm256_castsi128_si256(start), pick),
-                            _mm256_mullo_epi32(_mm256_permutevar8x32_epi32(_mm256_castsi128_si256(step), pick),
-                                               _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
+// The wrapped texel indices of two pixels p and q of a group, each given as
+// its four coordinates (tex u, tex v, env u, env v) side by side, p's in the
+// low half, and of two more r and s: tex p, env p, tex r, env r in the low
+// half, tex q, env q, tex s, env s in the high half. Each index is
+// ((v >> 8) << 9) + (u >> 8) masked, as wrapped_map_index forms it; the
+// horizontal add sums column and row of each map.
+[[gnu::target("avx2")]] __m256i wrapped_map_indices8(__m256i pq, __m256i rs) {
+    const __m256i row_shift = _mm256_setr_epi32(0, 9, 0, 9, 0, 9, 0, 9);
+    const __m256i parts_pq = _mm256_sllv_epi32(_mm256_srli_epi32(pq, 8), row_shift);
+    const __m256i parts_rs = _mm256_sllv_epi32(_mm256_srli_epi32(rs, 8), row_shift);
+    return _mm256_and_si256(_mm256_hadd_epi32(parts_pq, parts_rs), _mm256_set1_epi32(int32_t{MAP_INDEX_MASK}));
+}
+
+// The texels of map n (0 texture, 1 environment) of the eight pixels of a
+// group from the indices of two wrapped_map_indices8 in at: pixels 0, 2, 1,
+// 3 in at[0 .. 7], 4, 6, 5, 7 in at[8 .. 15], two maps to a pixel.
+[[gnu::target("avx2")]] __m256i texels8(const uint32_t* map, const uint32_t (&at)[16], int n) {
+    return _mm256_setr_epi32(static_cast<int32_t>(map[at[0 + n]]), static_cast<int32_t>(map[at[4 + n]]),
+                             static_cast<int32_t>(map[at[2 + n]]), static_cast<int32_t>(map[at[6 + n]]),
+                             static_cast<int32_t>(map[at[8 + n]]), static_cast<int32_t>(map[at[12 + n]]),
+                             static_cast<int32_t>(map[at[10 + n]]), static_cast<int32_t>(map[at[14 + n]]));
 }
 
 FixedVertex<5> walk_vertex(const DoubleTexVertex& v) {
@@ -103,34 +106,37 @@ FixedVertex<5> walk_vertex(const DoubleTexVertex& v) {
     const __m128i depth_start =
         _mm_add_epi32(_mm_cvtsi32_si128(left.depth), _mm_mullo_epi32(depth_slope, _mm_set1_epi32(skipped)));
 
+    // The depths as eight lanes; the coordinates pixel by pixel, four to a
+    // pixel, two pixels to a register: pixels 0 and 1 of a group in pairs[0],
+    // 2 and 3 in pairs[1] and so on. Forming and stepping them so takes no
+    // shuffle per coordinate, and the indices of both maps come out of one
+    // horizontal add.
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    __m256i z = lanes8_of(depth_start, depth_slope, 0);
-    __m256i tex_u = lanes8_of(map_start, map_slope, 0), tex_v = lanes8_of(map_start, map_slope, 1);
-    __m256i env_u = lanes8_of(map_start, map_slope, 2), env_v = lanes8_of(map_start, map_slope, 3);
-    const __m256i z_step = _mm256_slli_epi32(_mm256_broadcastd_epi32(depth_slope), 3);
-    const __m256i map_step = _mm256_slli_epi32(_mm256_castsi128_si256(map_slope), 3);
-    const __m256i tex_u_step = _mm256_permutevar8x32_epi32(map_step, _mm256_set1_epi32(0));
-    const __m256i tex_v_step = _mm256_permutevar8x32_epi32(map_step, _mm256_set1_epi32(1));
-    const __m256i env_u_step = _mm256_permutevar8x32_epi32(map_step, _mm256_set1_epi32(2));
-    const __m256i env_v_step = _mm256_permutevar8x32_epi32(map_step, _mm256_set1_epi32(3));
+    const __m256i depth_slopes = _mm256_broadcastd_epi32(depth_slope);
+    __m256i z = _mm256_add_epi32(_mm256_broadcastd_epi32(depth_start), _mm256_mullo_epi32(depth_slopes, lane));
+    const __m256i z_step = _mm256_slli_epi32(depth_slopes, 3);
+    const __m256i two_pixels = _mm256_broadcastsi128_si256(_mm_slli_epi32(map_slope, 1));
+    __m256i pairs[4];
+    pairs[0] = _mm256_setr_m128i(map_start, _mm_add_epi32(map_start, map_slope));
+    for (int p = 1; p < 4; ++p) pairs[p] = _mm256_add_epi32(pairs[p - 1], two_pixels);
+    const __m256i pairs_step = _mm256_slli_epi32(two_pixels, 2);
     for (int32_t i = 0; i < count; i += 8) {
         const __m256i stored = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row.depth + i));
         const __m256i pass =
             _mm256_and_si256(_mm256_cmpgt_epi32(stored, z), _mm256_cmpgt_epi32(_mm256_set1_epi32(count - i), lane));
         // A group whose pixels are all hidden reads no texel.
         if (!_mm256_testz_si256(pass, pass)) {
-            const __m256i colors = modulate_bytes8(gather8(k.texture_map, wrapped_map_index8(tex_u, tex_v)),
-                                                   gather8(k.environment_map, wrapped_map_index8(env_u, env_v)));
+            alignas(32) uint32_t at[16];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(at), wrapped_map_indices8(pairs[0], pairs[1]));
+            _mm256_store_si256(reinterpret_cast<__m256i*>(at + 8), wrapped_map_indices8(pairs[2], pairs[3]));
+            const __m256i colors = modulate_bytes8(texels8(k.texture_map, at, 0), texels8(k.environment_map, at, 1));
             __m256i* depth = reinterpret_cast<__m256i*>(row.depth + i);
             __m256i* color = reinterpret_cast<__m256i*>(row.color + i);
             _mm256_storeu_si256(depth, _mm256_blendv_epi8(stored, z, pass));
             _mm256_storeu_si256(color, _mm256_blendv_epi8(_mm256_loadu_si256(color), colors, pass));
         }
         z = _mm256_add_epi32(z, z_step);
-        tex_u = _mm256_add_epi32(tex_u, tex_u_step);
-        tex_v = _mm256_add_epi32(tex_v, tex_v_step);
-        env_u = _mm256_add_epi32(env_u, env_u_step);
-        env_v = _mm256_add_epi32(env_v, env_v_step);
+        for (__m256i& pair : pairs) pair = _mm256_add_epi32(pair, pairs_step);
     }
 }
 
