@@ -16,8 +16,12 @@ void BumpRule::fill_span(const RasterTarget& t, const Constants& k, int32_t y, c
         const int32_t skipped = s.skipped();
         dz = (right.depth - left.depth) / width;
         slope = rounded_span_slopes4(_mm_sub_epi32(right.coords, left.coords), width);
-        z += dz * skipped;
-        value = _mm_add_epi32(value, _mm_mullo_epi32(slope, _mm_set1_epi32(skipped)));
+        // Unclipped, the first pixel has the left end's values: its lookups
+        // need not wait for the divisions.
+        if (skipped != 0) {
+            z += dz * skipped;
+            value = _mm_add_epi32(value, _mm_mullo_epi32(slope, _mm_set1_epi32(skipped)));
+        }
     }
     fill_bump_pixels(row, count, z, dz, value, slope,
                      [&](__m128i v) { return bump_light_at(k.environment_map, k.bump_map, bump_lookup_of(v)); });
