@@ -59,10 +59,19 @@ struct GouraudRule {
         return _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(value, 8), _mm256_setzero_si256()),
                                 _mm256_set1_epi32(255));
     }
+    // The limits by saturating packs: 32 to signed 16 bits keeps every
+    // value's sign and keeps it above 255 if it was, 16 to unsigned 8 bits
+    // then limits to 0..255, so the two give the limited channel. The packs
+    // work within each half, which then holds its four pixels' bytes channel
+    // by channel (blue, green, red, alpha); one shuffle puts them pixel by
+    // pixel.
     [[gnu::target("avx2")]] static __m256i colors8(const Constants&, const __m256i (&v)[N]) {
-        return _mm256_or_si256(_mm256_or_si256(_mm256_set1_epi32(static_cast<int32_t>(0xFF000000u)),
-                                               _mm256_slli_epi32(channel_bytes8(v[3]), 16)),
-                               _mm256_or_si256(_mm256_slli_epi32(channel_bytes8(v[2]), 8), channel_bytes8(v[1])));
+        const __m256i blue_green = _mm256_packs_epi32(_mm256_srai_epi32(v[1], 8), _mm256_srai_epi32(v[2], 8));
+        const __m256i red_alpha = _mm256_packs_epi32(_mm256_srai_epi32(v[3], 8), _mm256_set1_epi32(255));
+        const __m256i channels = _mm256_packus_epi16(blue_green, red_alpha);
+        const __m256i by_pixel = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1,
+                                                  5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+        return _mm256_shuffle_epi8(channels, by_pixel);
     }
     static void fill_span(const RasterTarget& t, const Constants& k, int32_t y, const SpanExtent& s,
                           const SpanEnd& left, const SpanEnd& right);
