@@ -18,11 +18,12 @@ void TexturedRule::fill_span(const RasterTarget& t, const Constants& k, int32_t 
 
 namespace {
 
-// Pixel i of a span whose values there are (depth, u, v) in lanes 0..2.
+// Pixel i of a span whose values there are (depth, u, v) in lanes 0..2. u
+// and v come out together as one 64-bit half, one transfer instead of two.
 inline void plot_texel(const SpanRow& row, const uint32_t* map, ptrdiff_t i, __m128i value) {
     plot_if_nearer(row, i, _mm_cvtsi128_si32(value), [&] {
-        return map[wrapped_map_index(static_cast<uint32_t>(_mm_extract_epi32(value, 1)),
-                                     static_cast<uint32_t>(_mm_extract_epi32(value, 2)))];
+        const uint64_t uv = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_srli_si128(value, 4)));
+        return map[wrapped_map_index(static_cast<uint32_t>(uv), static_cast<uint32_t>(uv >> 32))];
     });
 }
 
