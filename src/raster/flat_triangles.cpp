@@ -28,16 +28,43 @@ LinearSpan<FlatRule::N> FlatRule::span(const SpanExtent& s, SpanEnd left, SpanEn
     return {{left + dz * s.skipped()}, {dz}};
 }
 
-// A third of the spans of a finely divided mesh are under four pixels and
-// never reach a group, a seventh are a single pixel: those skip the set-up of
-// the lanes, and a single pixel at the span's left end needs no slope, since
-// pixel 0 has the left end's depth.
+namespace {
+
+// Pixels i .. i + 3 with depths z, the lanes outside the span (in_span 0)
+// left alone: every lane is written back, a failing or outside one with what
+// it held.
+inline void flat_group(const SpanRow& row, int32_t i, __m128i z, __m128i in_span, __m128i fill) {
+    const __m128i stored = load4(row.depth + i);
+    const __m128i pass = _mm_and_si128(_mm_cmpgt_epi32(stored, z), in_span);
+    store4_where(row.depth + i, stored, z, pass);
+    store4_where(row.color + i, load4(row.color + i), fill, pass);
+}
+
+}  // namespace
+
+// Spans of up to eight pixels, most of a finely divided mesh, are one group
+// of four, or two, with the lanes past the span's end switched off, where
+// the pixel-by-pixel rule under four and the groups of four beyond end in
+// loops of variable length whose last branch is mispredicted about once per
+// span. The pixels past the end are read and written back unchanged, so this
+// needs the buffers to reach eight pixels from the span's start; longer
+// spans, and those at the very end of the buffers, go pixel by pixel under
+// four and in groups of four from there.
 void FlatRule::fill_span(const RasterTarget& t, const Constants& k, int32_t y, const SpanExtent& s, SpanEnd left,
                          SpanEnd right) {
     const SpanRow row = span_row(t, y, s.begin);
     const int32_t count = s.end - s.begin;
     const LinearSpan<N> depth = span(s, left, right);
-    if (count < 4) {
+    if (count <= 8 && row.room >= 8) {
+        const __m128i fill = _mm_set1_epi32(static_cast<int32_t>(k.color));
+        const __m128i z = lanes_from(depth.value[0], depth.slope[0]);
+        const __m128i n = _mm_set1_epi32(count);
+        flat_group(row, 0, z, _mm_cmpgt_epi32(n, _mm_setr_epi32(0, 1, 2, 3)), fill);
+        if (count > 4) {
+            flat_group(row, 4, _mm_add_epi32(z, _mm_set1_epi32(depth.slope[0] * 4)),
+                       _mm_cmpgt_epi32(n, _mm_setr_epi32(4, 5, 6, 7)), fill);
+        }
+    } else if (count < 4) {
         fill_pixels<FlatRule>(row, k, depth, 0, count);
     } else {
         fill_span_four_wide<FlatRule>(row, k, depth, count);

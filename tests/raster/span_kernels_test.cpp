@@ -79,6 +79,37 @@ TEST(SpanKernels, FourWideFlatEqualsThePlainRule) {
     }
 }
 
+// The flat span as the walk hands it over, whatever path its length and
+// place take (one or two masked groups up to eight pixels, the plain rule
+// under four, groups of four beyond), against the plain rule: on a middle row,
+// where eight pixels from any start lie inside the buffers, and on the last
+// row, where spans near the right border have less than eight behind them.
+// Pixels past the span's end must come out as they were.
+TEST(SpanKernels, FlatSpanEqualsThePlainRule) {
+    std::mt19937 rng(19);
+    for (int32_t y : {ROW, H - 1}) {
+        for (int32_t count : COUNTS) {
+            for (int trial = 0; trial < 60; ++trial) {
+                const SpanExtent s = random_extent(rng, count);
+                const int32_t zl = any_depth(rng), zr = any_depth(rng);
+                Canvas wide = Canvas::fixed(W, H);
+                for (int32_t row = 0; row < H; ++row) {
+                    for (int32_t x = 0; x < W; ++x) {
+                        wide.pixel(x, row) = std::uniform_int_distribution<uint32_t>()(rng);
+                        wide.depth_at(x, row) = stored_near(rng, std::min(zl, zr), std::max(zl, zr));
+                    }
+                }
+                Canvas plain = wide;
+                FlatRule::fill_span(wide.target(), {0xFF123456u}, y, s, zl, zr);
+                fill_span_scalar<FlatRule>(span_row(plain.target(), y, s.begin), {0xFF123456u},
+                                           FlatRule::span(s, zl, zr), count);
+                ASSERT_EQ(wide.depth, plain.depth) << "row " << y << " count " << count << " trial " << trial;
+                ASSERT_EQ(wide.color, plain.color) << "row " << y << " count " << count << " trial " << trial;
+            }
+        }
+    }
+}
+
 TEST(SpanKernels, FourWideShadowEqualsThePlainRule) {
     std::mt19937 rng(11);
     for (int32_t count : COUNTS) {
