@@ -86,6 +86,22 @@ namespace {
     return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
 }
 
+// The texels of map at the eight indices, of which only the lanes in wanted
+// matter. Where a texel covers several pixels those lanes mostly address a
+// run of eight neighbouring texels that starts at lane 0's (back = 0, the
+// coordinates rising along the span) or ends there (back = 7, falling): one
+// load of that run and a permutation give them. Where any wanted lane lies
+// outside it, or the run outside the map, each texel is read on its own.
+[[gnu::target("avx2")]] inline __m256i texels8(const uint32_t* map, __m256i index, __m256i wanted, uint32_t back) {
+    const uint32_t first = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm256_castsi256_si128(index))) - back;
+    const __m256i offset = _mm256_sub_epi32(index, _mm256_set1_epi32(static_cast<int32_t>(first)));
+    // An unsigned comparison: a run starting before the map wraps to a huge first.
+    if (first <= MAP_TEXEL_COUNT - 8 && _mm256_testz_si256(_mm256_and_si256(offset, _mm256_set1_epi32(~7)), wanted)) {
+        return _mm256_permutevar8x32_epi32(load8(map + first), offset);
+    }
+    return gather8(map, index);
+}
+
 // Lane k of value a is pixel k's value a: a_L + k * slope, the products in
 // 32-bit integers and so exact.
 template <int A>
@@ -101,11 +117,12 @@ template <int A>
 
 }  // namespace
 
-__m256i GouraudTexturedRuleEightWide::colors8(const Constants& k, const __m256i (&v)[N]) {
+__m256i GouraudTexturedRuleEightWide::colors8(const Constants& k, const __m256i (&v)[N], __m256i wanted,
+                                              uint32_t back) {
     const __m256i row = _mm256_slli_epi32(_mm256_srli_epi32(v[5], 8), 9);
     const __m256i index =
         _mm256_and_si256(_mm256_add_epi32(row, _mm256_srli_epi32(v[4], 8)), _mm256_set1_epi32(int32_t{MAP_INDEX_MASK}));
-    const __m256i texel = gather8(k.texture_map, index);
+    const __m256i texel = texels8(k.texture_map, index, wanted, back);
     const __m256i byte = _mm256_set1_epi32(0xFF);
     const __m256i blue = _mm256_min_epu32(_mm256_srli_epi32(v[1], 8), byte);
     const __m256i green = _mm256_min_epu32(_mm256_srli_epi32(v[2], 8), byte);
@@ -134,6 +151,7 @@ void GouraudTexturedRuleEightWide::fill_span(const RasterTarget& t, const Consta
         return;
     }
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const uint32_t back = _mm_cvtsi128_si32(span.tex_slope) < 0 ? 7 : 0;
     __m256i value[N] = {
         eight_lanes_of_value<0>(span.shade, span.shade_slope), eight_lanes_of_value<1>(span.shade, span.shade_slope),
         eight_lanes_of_value<2>(span.shade, span.shade_slope), eight_lanes_of_value<3>(span.shade, span.shade_slope),
@@ -144,7 +162,7 @@ void GouraudTexturedRuleEightWide::fill_span(const RasterTarget& t, const Consta
                                               _mm256_cmpgt_epi32(_mm256_set1_epi32(count - i), lane));
         if (!_mm256_testz_si256(pass, pass)) {
             store8(row.depth + i, _mm256_blendv_epi8(stored, value[0], pass));
-            store8(row.color + i, _mm256_blendv_epi8(load8(row.color + i), colors8(k, value), pass));
+            store8(row.color + i, _mm256_blendv_epi8(load8(row.color + i), colors8(k, value, pass, back), pass));
         }
         i += 8;
         if (i >= count) return;

@@ -168,8 +168,11 @@ struct GouraudTexturedRuleEightWide {
     static SpanEnd span_end(const Edges::Values& v) { return v; }
     // colors4 for eight pixels, the products as 16-bit lanes: blue and red
     // side by side in each 32-bit lane against texel bytes 0 and 2, green
-    // against byte 1; no product exceeds 255 * 255.
-    [[gnu::target("avx2")]] static __m256i colors8(const Constants& k, const __m256i (&v)[N]);
+    // against byte 1; no product exceeds 255 * 255. Only the lanes in wanted
+    // are asked for; back is 7 where the texture u falls along the span, else
+    // 0 (which way the texels run from lane 0, where they lie close).
+    [[gnu::target("avx2")]] static __m256i colors8(const Constants& k, const __m256i (&v)[N], __m256i wanted,
+                                                   uint32_t back);
     [[gnu::target("avx2")]] static void fill_span(const RasterTarget& t, const Constants& k, int32_t y,
                                                   const SpanExtent& s, const SpanEnd& left, const SpanEnd& right);
 };

@@ -265,6 +265,31 @@ TEST(TexturedTriangles, BytewiseProducts) {
     expect_all(draw_gouraud_textured(texel, {7, 7}, {0, 128, 64}), 0x00191900u);
 }
 
+// The plain form of the Gouraud-and-texture triangle: the shared walk with
+// the edge arithmetic of TruncatedEdges<6>, every span pixel by pixel with
+// integer divisions and gouraud_textured_color.
+struct PlainGouraudTexturedRule {
+    using Edges = TruncatedEdges<6>;
+    using Constants = GouraudTexturedRule::Constants;
+    using SpanEnd = Edges::Values;
+    static constexpr int32_t FIRST_ROW = 0;
+
+    static SpanEnd span_end(const Edges::Values& v) { return v; }
+    static void fill_span(const RasterTarget& t, const Constants& k, int32_t y, const SpanExtent& s, const SpanEnd& l,
+                          const SpanEnd& r) {
+        for (int32_t x = s.begin; x < s.end; ++x) {
+            std::array<uint32_t, 6> a{};
+            for (int j = 0; j < 6; ++j) {
+                a[j] = uint32_t(l[j]) + uint32_t((r[j] - l[j]) / s.width()) * uint32_t(x - s.left);
+            }
+            const size_t at = size_t(y) * t.width + x;
+            if (int32_t(a[0]) >= t.depth[at]) continue;
+            t.depth[at] = int32_t(a[0]);
+            t.color[at] = gouraud_textured_color(k.texture_map, a[1], a[2], a[3], a[4], a[5]);
+        }
+    }
+};
+
 // A Gouraud-and-texture span kernel called with its ends as arrays of the six
 // values in the order of the edges, as expect_span_matches hands them.
 template <class Rule>
@@ -293,6 +318,62 @@ TEST(GouraudTexturedTriangle, SpansFollowThePixelRule) {
 TEST(GouraudTexturedTriangle, EightLaneSpansFollowThePixelRule) {
     if (!cpu_has_avx2()) GTEST_SKIP() << "the processor has no AVX2";
     expect_spans_follow_the_pixel_rule<GouraudTexturedRuleEightWide>();
+}
+
+// Spans on a magnified texture, whose coordinates move by about a texel or
+// less per pixel, where a group mostly finds its texels in one run of eight
+// neighbours: runs rising and falling, longer than eight, broken by a texture
+// row, at the two ends of the map and across them.
+template <class Rule>
+void expect_close_texel_spans_follow_the_pixel_rule() {
+    using namespace span_test;
+    const std::vector<uint32_t> texture = random_color_map(19);
+    struct Case {
+        const char* what;
+        int32_t u_left, u_right, v_left, v_right;  // 24.8
+    } const cases[] = {
+        {"u rising within a run", 100 * 256, 104 * 256 + 7, 40 * 256 + 3, 40 * 256 + 3},
+        {"u falling within a run", 104 * 256, 100 * 256, 40 * 256, 40 * 256 + 200},
+        {"u rising past a run", 100 * 256, 130 * 256, 40 * 256, 40 * 256},
+        {"u falling past a run", 130 * 256, 100 * 256, 40 * 256, 40 * 256},
+        {"v crossing a texture row", 100 * 256, 103 * 256, 40 * 256 + 100, 41 * 256 + 100},
+        {"v falling across a texture row", 100 * 256, 101 * 256, 41 * 256 + 10, 40 * 256 + 10},
+        {"u crossing into the next texture row", 508 * 256, 514 * 256, 7 * 256, 7 * 256},
+        {"a run ending at the last texel of the map", 504 * 256, 511 * 256 + 255, 511 * 256, 511 * 256},
+        {"the last seven texels of the map", 505 * 256, 511 * 256 + 255, 511 * 256, 511 * 256},
+        {"from the last texels of the map into the first", 508 * 256, 516 * 256, 511 * 256, 511 * 256},
+        {"falling to the first texel of the map", 5 * 256, 0, 0, 0},
+        {"falling below zero", 3 * 256, -3 * 256, 0, 0},
+        {"one texel", 77 * 256 + 20, 77 * 256 + 200, 300 * 256, 300 * 256},
+    };
+    std::mt19937 rng(20);
+    std::uniform_int_distribution<int32_t> depth(-8388608, 8388352), light(0, 255 * 256);
+    for (const Case& c : cases) {
+        for (int32_t count : COUNTS) {
+            for (int trial = 0; trial < 8; ++trial) {
+                const SpanExtent s = random_extent(rng, count, W);
+                const std::array<int32_t, 6> l{depth(rng), light(rng), light(rng), light(rng), c.u_left, c.v_left};
+                const std::array<int32_t, 6> r{depth(rng), light(rng), light(rng), light(rng), c.u_right, c.v_right};
+                Canvas kernel = Canvas::fixed(W, H);
+                prepare_row(rng, kernel, l[0], r[0]);
+                Canvas plain = kernel;
+                Rule::fill_span(kernel.target(), {texture.data()}, ROW, s, gouraud_textured_end(l),
+                                gouraud_textured_end(r));
+                PlainGouraudTexturedRule::fill_span(plain.target(), {texture.data()}, ROW, s, l, r);
+                ASSERT_EQ(kernel.depth, plain.depth) << c.what << ", count " << count << " trial " << trial;
+                ASSERT_EQ(kernel.color, plain.color) << c.what << ", count " << count << " trial " << trial;
+            }
+        }
+    }
+}
+
+TEST(GouraudTexturedTriangle, SpansOnAMagnifiedTextureFollowThePixelRule) {
+    expect_close_texel_spans_follow_the_pixel_rule<GouraudTexturedRule>();
+}
+
+TEST(GouraudTexturedTriangle, EightLaneSpansOnAMagnifiedTextureFollowThePixelRule) {
+    if (!cpu_has_avx2()) GTEST_SKIP() << "the processor has no AVX2";
+    expect_close_texel_spans_follow_the_pixel_rule<GouraudTexturedRuleEightWide>();
 }
 
 // The four-lane quotient truncates exactly as integer division does for every
@@ -324,31 +405,6 @@ TEST(GouraudTexturedTriangle, FourLaneSpanSlopesTruncateAsIntegerDivision) {
         }
     }
 }
-
-// The plain form of the Gouraud-and-texture triangle: the shared walk with
-// the edge arithmetic of TruncatedEdges<6>, every span pixel by pixel with
-// integer divisions and gouraud_textured_color.
-struct PlainGouraudTexturedRule {
-    using Edges = TruncatedEdges<6>;
-    using Constants = GouraudTexturedRule::Constants;
-    using SpanEnd = Edges::Values;
-    static constexpr int32_t FIRST_ROW = 0;
-
-    static SpanEnd span_end(const Edges::Values& v) { return v; }
-    static void fill_span(const RasterTarget& t, const Constants& k, int32_t y, const SpanExtent& s, const SpanEnd& l,
-                          const SpanEnd& r) {
-        for (int32_t x = s.begin; x < s.end; ++x) {
-            std::array<uint32_t, 6> a{};
-            for (int j = 0; j < 6; ++j) {
-                a[j] = uint32_t(l[j]) + uint32_t((r[j] - l[j]) / s.width()) * uint32_t(x - s.left);
-            }
-            const size_t at = size_t(y) * t.width + x;
-            if (int32_t(a[0]) >= t.depth[at]) continue;
-            t.depth[at] = int32_t(a[0]);
-            t.color[at] = gouraud_textured_color(k.texture_map, a[1], a[2], a[3], a[4], a[5]);
-        }
-    }
-};
 
 void draw_plain_gouraud_textured(const GouraudTexVertex (&v)[3], const uint32_t* texture, const RasterTarget& t) {
     auto vertex = [](const GouraudTexVertex& p) {
