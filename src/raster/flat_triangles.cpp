@@ -115,10 +115,27 @@ void FloatDepthRule::fill_span_four_wide(const SpanRow& row, const Constants& k,
     fill_pixels(row, k, rest, i, count);
 }
 
+namespace {
+
+// Pixels i .. i + 3 with depths z, the lanes outside the span (in_span 0)
+// left alone: every lane is written back, a failing or outside one with what
+// it held.
+inline void float_depth_group(const SpanRow& row, int32_t i, __m128 z, __m128i in_span, __m128i fill) {
+    DepthGroup g = depth_test4_float(row, i, z);
+    g.pass = _mm_and_si128(g.pass, in_span);
+    store4_where(row.depth + i, g.stored, _mm_castps_si128(z), g.pass);
+    store4_where(row.color + i, load4(row.color + i), fill, g.pass);
+}
+
+}  // namespace
+
 // A seventh of the spans of a finely divided mesh are a single pixel.
 // Unclipped, it has lane 0's depth, left + 0 * dz, which is left itself
 // whenever left is not zero (-0 plus +0 is +0) and dz is finite, as it is
-// for ends within 2^126: then it needs no slope.
+// for ends within 2^126: then it needs no slope. Other spans of up to eight
+// pixels are one group of four, or two, with the lanes past the span's end
+// switched off, as the flat rule draws them (see there): the same lanes as
+// the groups of four, without the loops.
 void FloatDepthRule::fill_span(const RasterTarget& t, const Constants& k, int32_t y, const SpanExtent& s, SpanEnd left,
                                SpanEnd right) {
     const SpanRow row = span_row(t, y, s.begin);
@@ -128,7 +145,20 @@ void FloatDepthRule::fill_span(const RasterTarget& t, const Constants& k, int32_
         plot_if_nearer_float(row, 0, left, k.color);
         return;
     }
-    fill_span_four_wide(row, k, span(s, left, right), s.end - s.begin);
+    const int32_t count = s.end - s.begin;
+    const FloatDepthLanes lanes = span(s, left, right);
+    if (count <= 8 && row.room >= 8) {
+        const __m128i fill = _mm_set1_epi32(static_cast<int32_t>(k.color));
+        const __m128 z = _mm_loadu_ps(lanes.z);
+        const __m128i n = _mm_set1_epi32(count);
+        float_depth_group(row, 0, z, _mm_cmpgt_epi32(n, _mm_setr_epi32(0, 1, 2, 3)), fill);
+        if (count > 4) {
+            float_depth_group(row, 4, _mm_add_ps(z, _mm_set1_ps(lanes.step)),
+                              _mm_cmpgt_epi32(n, _mm_setr_epi32(4, 5, 6, 7)), fill);
+        }
+        return;
+    }
+    fill_span_four_wide(row, k, lanes, count);
 }
 
 void ShadowRule::fill_span_scalar(uint32_t* color, uint8_t* marks, const Constants& k, int32_t begin, int32_t end) {

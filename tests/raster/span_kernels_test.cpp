@@ -110,6 +110,37 @@ TEST(SpanKernels, FlatSpanEqualsThePlainRule) {
     }
 }
 
+// The float-depth span as the walk hands it over, whatever path it takes
+// (the single unclipped pixel, one or two masked groups up to eight pixels,
+// groups of four beyond or at the very end of the buffers), against the
+// plain rule, on a middle row and on the last row as for the flat span.
+TEST(SpanKernels, FloatDepthSpanEqualsThePlainRule) {
+    std::mt19937 rng(23);
+    std::uniform_real_distribution<float> depth(-3000.f, 3000.f);
+    for (int32_t y : {ROW, H - 1}) {
+        for (int32_t count : COUNTS) {
+            for (int trial = 0; trial < 60; ++trial) {
+                const SpanExtent s = random_extent(rng, count);
+                const float zl = depth(rng), zr = depth(rng);
+                Canvas wide = Canvas::floating(W, H);
+                for (int32_t row = 0; row < H; ++row) {
+                    for (int32_t x = 0; x < W; ++x) {
+                        wide.pixel(x, row) = std::uniform_int_distribution<uint32_t>()(rng);
+                        wide.depth_at(x, row) =
+                            std::bit_cast<int32_t>(stored_near(rng, std::min(zl, zr), std::max(zl, zr)));
+                    }
+                }
+                Canvas plain = wide;
+                FloatDepthRule::fill_span(wide.target(), {0xFF654321u}, y, s, zl, zr);
+                FloatDepthRule::fill_span_scalar(span_row(plain.target(), y, s.begin), {0xFF654321u},
+                                                 FloatDepthRule::span(s, zl, zr), count);
+                ASSERT_EQ(wide.depth, plain.depth) << "row " << y << " count " << count << " trial " << trial;
+                ASSERT_EQ(wide.color, plain.color) << "row " << y << " count " << count << " trial " << trial;
+            }
+        }
+    }
+}
+
 TEST(SpanKernels, FourWideShadowEqualsThePlainRule) {
     std::mt19937 rng(11);
     for (int32_t count : COUNTS) {
