@@ -77,4 +77,43 @@ TEST(ShadowMarks, MarkingThenDarkeningEqualsDarkeningTriangleByTriangle) {
     }
 }
 
+// The sweep changes exactly the marked pixels of its rows, whatever lies
+// marked around them: single rows and several, the first and the last (whose
+// last pixels go one at a time at the very end of the buffers), ranges
+// reaching past the view and empty ones, in a view whose width is not a
+// multiple of sixteen, so groups straddle rows.
+TEST(ShadowMarks, DarkeningKeepsToItsRows) {
+    constexpr int32_t W = 45, H = 9;
+    struct Rows {
+        int32_t first, last;
+    } const ranges[] = {{0, H}, {0, 1}, {3, 4}, {2, 7}, {H - 1, H}, {-5, 3}, {6, H + 4}, {4, 4}, {7, 2}};
+    std::mt19937 rng(47);
+    for (const Rows& r : ranges) {
+        SCOPED_TRACE(testing::Message() << "rows " << r.first << " .. " << r.last);
+        Canvas c = Canvas::fixed(W, H);
+        for (int32_t y = 0; y < H; ++y) {
+            for (int32_t x = 0; x < W; ++x) {
+                c.pixel(x, y) = std::uniform_int_distribution<uint32_t>()(rng);
+                c.mark(x, y) = uint8_t(std::uniform_int_distribution<int>(0, 2)(rng));
+            }
+        }
+        Canvas expected = c;
+        const uint32_t color = std::uniform_int_distribution<uint32_t>()(rng);
+        for (int32_t y = std::max(r.first, 0); y < std::min(r.last, H); ++y) {
+            for (int32_t x = 0; x < W; ++x) {
+                if (expected.mark(x, y) == 0) continue;
+                uint32_t p = 0;
+                for (int shift = 0; shift < 32; shift += 8) {
+                    const uint32_t a = (expected.pixel(x, y) >> shift) & 0xFFu, b = (color >> shift) & 0xFFu;
+                    p |= (a > b ? a - b : 0u) << shift;
+                }
+                expected.pixel(x, y) = p;
+            }
+        }
+        darken_marked_pixels(color, r.first, r.last, c.target());
+        EXPECT_EQ(c.color, expected.color);
+        EXPECT_EQ(c.shadow, expected.shadow);
+    }
+}
+
 }  // namespace
