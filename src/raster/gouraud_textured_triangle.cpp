@@ -102,12 +102,11 @@ namespace {
     return gather8(map, index);
 }
 
-// Lane k of value a is pixel k's value a: a_L + k * slope, the products in
-// 32-bit integers and so exact.
+// Lane k of value a is a_L + at_k * slope, the products in 32-bit integers
+// and so exact.
 template <int A>
-[[gnu::target("avx2")]] inline __m256i eight_lanes_of_value(__m128i values, __m128i slopes) {
-    return _mm256_add_epi32(lane_to_eight<A>(values),
-                            _mm256_mullo_epi32(lane_to_eight<A>(slopes), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
+[[gnu::target("avx2")]] inline __m256i eight_lanes_of_value(__m128i values, __m128i slopes, __m256i at) {
+    return _mm256_add_epi32(lane_to_eight<A>(values), _mm256_mullo_epi32(lane_to_eight<A>(slopes), at));
 }
 
 template <int A>
@@ -144,18 +143,27 @@ void GouraudTexturedRuleEightWide::fill_span(const RasterTarget& t, const Consta
                        [&] { return GouraudTexturedRule::color(k, left.shade, left.tex); });
         return;
     }
-    const GouraudTexturedSpan span = gouraud_textured_span(s, left, right);
+    const int32_t width = s.width();
+    const __m128i shade_slope = truncated_span_slopes4(_mm_sub_epi32(right.shade, left.shade), width);
+    const __m128i tex_slope = truncated_span_slopes4(_mm_sub_epi32(right.tex, left.tex), width);
     // At the very end of the buffers the last group would reach past them.
     if (((count + 7) & ~7) > row.room) {
-        fill_one_by_one(row, k, span, 0, count);
+        const __m128i skipped = _mm_set1_epi32(s.skipped());
+        fill_one_by_one(row, k,
+                        {_mm_add_epi32(left.shade, _mm_mullo_epi32(shade_slope, skipped)),
+                         _mm_add_epi32(left.tex, _mm_mullo_epi32(tex_slope, skipped)), shade_slope, tex_slope},
+                        0, count);
         return;
     }
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    const uint32_t back = _mm_cvtsi128_si32(span.tex_slope) < 0 ? 7 : 0;
+    // Every lane starts from the left end, pixel k lying skipped + k pixels
+    // right of it: a left clip needs no products of its own.
+    const __m256i at = _mm256_add_epi32(lane, _mm256_set1_epi32(s.skipped()));
+    const uint32_t back = _mm_cvtsi128_si32(tex_slope) < 0 ? 7 : 0;
     __m256i value[N] = {
-        eight_lanes_of_value<0>(span.shade, span.shade_slope), eight_lanes_of_value<1>(span.shade, span.shade_slope),
-        eight_lanes_of_value<2>(span.shade, span.shade_slope), eight_lanes_of_value<3>(span.shade, span.shade_slope),
-        eight_lanes_of_value<0>(span.tex, span.tex_slope),     eight_lanes_of_value<1>(span.tex, span.tex_slope)};
+        eight_lanes_of_value<0>(left.shade, shade_slope, at), eight_lanes_of_value<1>(left.shade, shade_slope, at),
+        eight_lanes_of_value<2>(left.shade, shade_slope, at), eight_lanes_of_value<3>(left.shade, shade_slope, at),
+        eight_lanes_of_value<0>(left.tex, tex_slope, at),     eight_lanes_of_value<1>(left.tex, tex_slope, at)};
     for (int32_t i = 0;;) {
         const __m256i stored = load8(row.depth + i);
         const __m256i pass = _mm256_and_si256(_mm256_cmpgt_epi32(stored, value[0]),
@@ -166,9 +174,9 @@ void GouraudTexturedRuleEightWide::fill_span(const RasterTarget& t, const Consta
         }
         i += 8;
         if (i >= count) return;
-        const __m256i step[N] = {eight_step_of_value<0>(span.shade_slope), eight_step_of_value<1>(span.shade_slope),
-                                 eight_step_of_value<2>(span.shade_slope), eight_step_of_value<3>(span.shade_slope),
-                                 eight_step_of_value<0>(span.tex_slope),   eight_step_of_value<1>(span.tex_slope)};
+        const __m256i step[N] = {eight_step_of_value<0>(shade_slope), eight_step_of_value<1>(shade_slope),
+                                 eight_step_of_value<2>(shade_slope), eight_step_of_value<3>(shade_slope),
+                                 eight_step_of_value<0>(tex_slope),   eight_step_of_value<1>(tex_slope)};
         for (int a = 0; a < N; ++a) value[a] = _mm256_add_epi32(value[a], step[a]);
     }
 }
