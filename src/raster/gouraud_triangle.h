@@ -152,6 +152,9 @@ inline __m128i gouraud_whole_channels(__m128i v) {
 
 inline GouraudSpanLanes gouraud_span_lanes(const SpanExtent& s, __m128i left, __m128i right) {
     const __m128i slope = truncated_span_slopes4(_mm_sub_epi32(right, left), s.width());
+    // An unclipped span (nearly all of them) starts at its left end, without
+    // waiting for the slopes.
+    if (s.skipped() == 0) return {left, slope};
     // Exact: every product is smaller in magnitude than its difference.
     const __m128i moved = _mm_mullo_epi32(slope, _mm_set1_epi32(s.skipped()));
     return {_mm_add_epi32(left, gouraud_whole_channels(moved)), slope};
