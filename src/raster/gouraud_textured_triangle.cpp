@@ -143,6 +143,13 @@ void GouraudTexturedRuleEightWide::fill_span(const RasterTarget& t, const Consta
                        [&] { return GouraudTexturedRule::color(k, left.shade, left.tex); });
         return;
     }
+    // The texels of a span lie between those of its ends. The left end's are
+    // mostly on a line the row above read; the right end's line may be new,
+    // and asked for now it arrives while the slopes are divided.
+    _mm_prefetch(reinterpret_cast<const char*>(
+                     k.texture_map + wrapped_map_index(static_cast<uint32_t>(_mm_cvtsi128_si32(right.tex)),
+                                                       static_cast<uint32_t>(_mm_extract_epi32(right.tex, 1)))),
+                 _MM_HINT_T0);
     const int32_t width = s.width();
     const __m128i shade_slope = truncated_span_slopes4(_mm_sub_epi32(right.shade, left.shade), width);
     const __m128i tex_slope = truncated_span_slopes4(_mm_sub_epi32(right.tex, left.tex), width);
