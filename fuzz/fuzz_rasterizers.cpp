@@ -6,7 +6,8 @@
 // outside 0..511 that draws anything, are turned into crashes.
 //
 // Input: view width and height (one byte each), then records of RECORD_BYTES:
-// the rasterizer (low six bits of one byte; bit 6 folds the positions to a
+// the rasterizer (low six bits of one byte, modulo the number of rasterizers;
+// the quotient's lowest bit picks a variant where a rasterizer has two paths; bit 6 folds the positions to a
 // few pixels around the view, bit 7 the texel coordinates to a few texels
 // around the map, so faces that touch the borders are common), three vertices of x, y, z, u, v (signed 16-bit,
 // little-endian) and blue, green, red (one byte each), a face color (four
@@ -24,6 +25,7 @@
 #include "raster/double_textured_triangle.h"
 #include "raster/gouraud_textured_triangle.h"
 #include "raster/raster.h"
+#include "raster/shadow_spans.h"
 #include "raster/simple_line.h"
 
 namespace {
@@ -47,6 +49,7 @@ enum Rasterizer : uint8_t {
     BUMP_TEXTURED,
     DOUBLE_TEXTURED,
     GOURAUD_TEXTURED,
+    SHADOW_MARK,  // the shadow pass's marking triangle, then its darkening sweep
     RASTERIZER_COUNT,
 };
 
@@ -142,6 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     for (const uint8_t* r = data + 2; r + RECORD_BYTES <= data + size; r += RECORD_BYTES) {
         const Rasterizer kind = Rasterizer((r[0] & 0x3F) % RASTERIZER_COUNT);
+        const bool variant = ((r[0] & 0x3F) / RASTERIZER_COUNT) & 1;
         const bool near_view = r[0] & 0x40, near_map = r[0] & 0x80;
         const Vertex a = get_vertex(r + 1, near_view, width, height, near_map);
         const Vertex b = get_vertex(r + 1 + VERTEX_BYTES, near_view, width, height, near_map);
@@ -198,11 +202,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 draw_bump_triangle({a.pos, a.z, swapped(a.uv), a.uv}, {b.pos, b.z, swapped(b.uv), b.uv},
                                    {c.pos, c.z, swapped(c.uv), c.uv}, Map.data(), Heights.data(), target);
                 break;
-            case BUMP_TEXTURED:
+            case BUMP_TEXTURED: {
+                // The draw model gives bump and texture the same coordinates;
+                // the variant gives the texture the light's, so the walk of two
+                // coordinate sets runs too.
+                const auto texture = [&](TexelCoord t) { return variant ? swapped(t) : t; };
                 draw_bump_textured_triangle(
-                    {a.pos, a.z, swapped(a.uv), a.uv, a.uv}, {b.pos, b.z, swapped(b.uv), b.uv, b.uv},
-                    {c.pos, c.z, swapped(c.uv), c.uv, c.uv}, Map.data(), Heights.data(), Map.data(), target);
+                    {a.pos, a.z, swapped(a.uv), a.uv, texture(a.uv)}, {b.pos, b.z, swapped(b.uv), b.uv, texture(b.uv)},
+                    {c.pos, c.z, swapped(c.uv), c.uv, texture(c.uv)}, Map.data(), Heights.data(), Map.data(), target);
                 break;
+            }
             case DOUBLE_TEXTURED:
                 draw_double_textured_triangle({a.pos, a.z, swapped(a.uv), a.uv}, {b.pos, b.z, swapped(b.uv), b.uv},
                                               {c.pos, c.z, swapped(c.uv), c.uv}, Map.data(), Map.data(), target);
@@ -210,6 +219,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             case GOURAUD_TEXTURED:
                 draw_gouraud_textured_triangle({a.pos, a.z, a.color, a.uv}, {b.pos, b.z, b.color, b.uv},
                                                {c.pos, c.z, c.color, c.uv}, Map.data(), target);
+                break;
+            case SHADOW_MARK:
+                mark_shadow_triangle(a.pos, b.pos, c.pos, target);
                 break;
             case RASTERIZER_COUNT:
                 __builtin_trap();
@@ -241,7 +253,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 if (!changed) continue;
                 if (x < left || x > right || y < top || y > bottom) __builtin_trap();
                 if (textured_rejected) __builtin_trap();
-                if (kind == SHADOW && y == 0) __builtin_trap();
+                if ((kind == SHADOW || kind == SHADOW_MARK) && y == 0) __builtin_trap();
+            }
+        }
+
+        if (kind == SHADOW_MARK) {
+            // The sweep over any row range, also one reaching past the view:
+            // it changes only marked pixels of those rows, by the bytewise
+            // saturating subtraction, and no mark.
+            const int32_t first_row = fold(a.z, -4, height + 8), last_row = fold(b.z, -4, height + 8);
+            ColorBefore.assign(Color.data(), Color.data() + pixels);
+            ShadowBefore.assign(Shadow.data(), Shadow.data() + pixels);
+            darken_marked_pixels(color, first_row, last_row, target);
+            Color.check_guards();
+            Shadow.check_guards();
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width; ++x) {
+                    const size_t i = size_t(y) * size_t(width) + size_t(x);
+                    if (Shadow.data()[i] != ShadowBefore[i]) __builtin_trap();
+                    uint32_t expected = ColorBefore[i];
+                    if (Shadow.data()[i] != 0 && y >= first_row && y < last_row) {
+                        expected = 0;
+                        for (int shift = 0; shift < 32; shift += 8) {
+                            const int byte = int(ColorBefore[i] >> shift & 0xFF) - int(color >> shift & 0xFF);
+                            expected |= uint32_t(std::max(byte, 0)) << shift;
+                        }
+                    }
+                    if (Color.data()[i] != expected) __builtin_trap();
+                }
             }
         }
     }
