@@ -139,16 +139,19 @@ struct GouraudTexturedRule {
         return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(high, high)));
     }
     // The same for four pixels, lane k of value a being pixel k's value a in
-    // the order of the edges, the products in 32-bit lanes.
+    // the order of the edges, the products as 16-bit lanes: blue and red side
+    // by side in each 32-bit lane against texel bytes 0 and 2, green against
+    // byte 1; no product exceeds 255 * 255.
     static __m128i colors4(const Constants& k, const __m128i (&v)[N]) {
         const __m128i texel = gather4(k.texture_map, wrapped_map_index4(v[4], v[5]));
         const __m128i byte = _mm_set1_epi32(0xFF);
-        auto scaled = [&](const __m128i& light, int shift) {
-            const __m128i l = _mm_min_epu32(_mm_srli_epi32(light, 8), byte);
-            const __m128i t = _mm_and_si128(_mm_srli_epi32(texel, shift), byte);
-            return _mm_slli_epi32(_mm_srli_epi32(_mm_mullo_epi32(t, l), 8), shift);
-        };
-        return _mm_or_si128(_mm_or_si128(scaled(v[1], 0), scaled(v[2], 8)), scaled(v[3], 16));
+        const __m128i blue = _mm_min_epu32(_mm_srli_epi32(v[1], 8), byte);
+        const __m128i green = _mm_min_epu32(_mm_srli_epi32(v[2], 8), byte);
+        const __m128i red = _mm_min_epu32(_mm_srli_epi32(v[3], 8), byte);
+        const __m128i blue_red_products = _mm_mullo_epi16(_mm_and_si128(texel, _mm_set1_epi32(0x00FF00FF)),
+                                                          _mm_or_si128(blue, _mm_slli_epi32(red, 16)));
+        const __m128i green_product = _mm_mullo_epi16(_mm_and_si128(_mm_srli_epi32(texel, 8), byte), green);
+        return _mm_or_si128(_mm_srli_epi16(blue_red_products, 8), _mm_and_si128(green_product, _mm_set1_epi32(0xFF00)));
     }
     static void fill_span(const RasterTarget& t, const Constants& k, int32_t y, const SpanExtent& s,
                           const SpanEnd& left, const SpanEnd& right);
