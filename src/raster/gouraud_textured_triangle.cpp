@@ -53,6 +53,16 @@ inline void fill_groups_of_four(const SpanRow& row, const GouraudTexturedRule::C
     if (i < count) fill_one_by_one(row, k, span, i, count);
 }
 
+// The texels of a span lie between those of its ends. The left end's are
+// mostly on a line the row above read; the right end's line may be new, and
+// asked for at the span's start it arrives while the slopes are divided.
+inline void ask_for_texel_line(const uint32_t* map, __m128i tex) {
+    _mm_prefetch(
+        reinterpret_cast<const char*>(map + wrapped_map_index(static_cast<uint32_t>(_mm_cvtsi128_si32(tex)),
+                                                              static_cast<uint32_t>(_mm_extract_epi32(tex, 1)))),
+        _MM_HINT_T0);
+}
+
 }  // namespace
 
 void GouraudTexturedRule::fill_span(const RasterTarget& t, const Constants& k, int32_t y, const SpanExtent& s,
@@ -64,6 +74,7 @@ void GouraudTexturedRule::fill_span(const RasterTarget& t, const Constants& k, i
         plot_if_nearer(row, 0, _mm_cvtsi128_si32(left.shade), [&] { return color(k, left.shade, left.tex); });
         return;
     }
+    ask_for_texel_line(k.texture_map, right.tex);
     const GouraudTexturedSpan span = gouraud_textured_span(s, left, right);
     if (count < 4) {
         fill_one_by_one(row, k, span, 0, count);
@@ -143,13 +154,7 @@ void GouraudTexturedRuleEightWide::fill_span(const RasterTarget& t, const Consta
                        [&] { return GouraudTexturedRule::color(k, left.shade, left.tex); });
         return;
     }
-    // The texels of a span lie between those of its ends. The left end's are
-    // mostly on a line the row above read; the right end's line may be new,
-    // and asked for now it arrives while the slopes are divided.
-    _mm_prefetch(reinterpret_cast<const char*>(
-                     k.texture_map + wrapped_map_index(static_cast<uint32_t>(_mm_cvtsi128_si32(right.tex)),
-                                                       static_cast<uint32_t>(_mm_extract_epi32(right.tex, 1)))),
-                 _MM_HINT_T0);
+    ask_for_texel_line(k.texture_map, right.tex);
     const int32_t width = s.width();
     const __m128i shade_slope = truncated_span_slopes4(_mm_sub_epi32(right.shade, left.shade), width);
     const __m128i tex_slope = truncated_span_slopes4(_mm_sub_epi32(right.tex, left.tex), width);
