@@ -102,9 +102,15 @@ FixedVertex<5> walk_vertex(const DoubleTexVertex& v) {
                       _mm256_set1_ps(static_cast<float>(width)));
     const __m128i map_slope = _mm_cvtps_epi32(_mm256_castps256_ps128(quotient));
     const __m128i depth_slope = _mm_cvttps_epi32(_mm256_extractf128_ps(quotient, 1));
-    const __m128i map_start = _mm_add_epi32(left.map, _mm_mullo_epi32(map_slope, _mm_set1_epi32(skipped)));
-    const __m128i depth_start =
-        _mm_add_epi32(_mm_cvtsi32_si128(left.depth), _mm_mullo_epi32(depth_slope, _mm_set1_epi32(skipped)));
+    // An unclipped span (nearly all of them) starts at its left end: its
+    // first pixel's values do not wait for the division and the clip's
+    // products.
+    __m128i map_start = left.map;
+    __m128i depth_start = _mm_cvtsi32_si128(left.depth);
+    if (skipped != 0) {
+        map_start = _mm_add_epi32(map_start, _mm_mullo_epi32(map_slope, _mm_set1_epi32(skipped)));
+        depth_start = _mm_add_epi32(depth_start, _mm_mullo_epi32(depth_slope, _mm_set1_epi32(skipped)));
+    }
 
     // The depths as eight lanes; the coordinates pixel by pixel, four to a
     // pixel, two pixels to a register: pixels 0 and 1 of a group in pairs[0],
