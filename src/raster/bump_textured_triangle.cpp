@@ -47,6 +47,14 @@ void SharedBumpTexturedRule::fill_span(const RasterTarget& t, const Constants& k
             value = _mm_add_epi32(value, _mm_mullo_epi32(slope, _mm_set1_epi32(skipped)));
         }
     }
+    // Texture rows are 2 KB apart, so a span's texels are a line or two of
+    // one texel row, and where v grows down the screen the rows a few pixel
+    // rows below move on to the next texel row: ask for its line at the
+    // span's first texel now, while the lines of this row are in use. Where v
+    // falls instead, the hint costs one instruction and a line not read.
+    const uint32_t first_texel = bump_lookup_of(value).texel;
+    _mm_prefetch(reinterpret_cast<const char*>(k.texture_map + ((first_texel + MAP_SIZE) & MAP_INDEX_MASK)),
+                 _MM_HINT_T0);
     fill_bump_pixels(row, count, z, dz, value, slope, [&](__m128i v) {
         const BumpLookup l = bump_lookup_of(v);
         return modulate_bytes_packed(bump_light_at(k.environment_map, k.bump_map, l), k.texture_map[l.texel]);
