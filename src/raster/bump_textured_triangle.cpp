@@ -56,8 +56,8 @@ void SharedBumpTexturedRule::fill_span(const RasterTarget& t, const Constants& k
     _mm_prefetch(reinterpret_cast<const char*>(k.texture_map + ((first_texel + MAP_SIZE) & MAP_INDEX_MASK)),
                  _MM_HINT_T0);
     fill_bump_pixels(row, count, z, dz, value, slope, [&](__m128i v) {
-        const BumpLookup l = bump_lookup_of(v);
-        return modulate_bytes_packed(bump_light_at(k.environment_map, k.bump_map, l), k.texture_map[l.texel]);
+        return modulate_bytes_packed(shared_bump_light(k.environment_map, k.bump_map, v),
+                                     k.texture_map[bump_lookup_of(v).texel]);
     });
 }
 

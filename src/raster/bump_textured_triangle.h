@@ -89,6 +89,36 @@ struct SharedBumpTexturedEdges {
     static void advance(Values& a, const Values& slope, int32_t rows) { BumpEdges::advance(a, slope, rows); }
 };
 
+// bump_light_at for the coordinates of one pixel in a vector (bump u, bump
+// v, light u, light v): the light's column and row leave the vector as one
+// 64-bit value, the row in the high half, and take the bump's shifts as one
+// 64-bit sum. Two 32-bit extractions needed two registers the pixel loop did
+// not have, and went to the stack and back on the way to the lookup. A
+// column carried below 0 borrows from the row but leaves the low half at
+// 2^32 - 255 or above, a row below 0 leaves the high half huge, a column or
+// row beyond 511 sets a bit at 9 or above: each outside the mask, so black,
+// as in bump_light_at.
+inline uint32_t shared_bump_light(const uint32_t* environment_map, const uint8_t* bump_map, __m128i value) {
+    const BumpLookup l = bump_lookup_of(value);
+    const uint32_t b = l.texel;
+    int32_t slope_u, slope_v;
+    if (b - MAP_SIZE < MAP_TEXEL_COUNT - 2 * MAP_SIZE) {
+        const uint8_t* h = bump_map + size_t{b};
+        slope_u = int32_t{h[-1]} - h[1];
+        slope_v = int32_t{h[-MAP_SIZE]} - h[MAP_SIZE];
+    } else {
+        slope_u = int32_t{bump_map[(b - 1) & MAP_INDEX_MASK]} - bump_map[(b + 1) & MAP_INDEX_MASK];
+        slope_v = int32_t{bump_map[(b - MAP_SIZE) & MAP_INDEX_MASK]} - bump_map[(b + MAP_SIZE) & MAP_INDEX_MASK];
+    }
+    // Column (below 2^24) in the low half, row (below 2^24) in the high half.
+    const uint64_t light = static_cast<uint64_t>(_mm_extract_epi64(_mm_srli_epi32(value, 8), 1));
+    const uint64_t at =
+        light + (static_cast<uint64_t>(int64_t{slope_v}) << 32) + static_cast<uint64_t>(int64_t{slope_u});
+    if ((at & 0xFFFFFE00FFFFFE00u) != 0) return 0;
+    // Row * 512 + column: the row from the high half, the column below 512.
+    return environment_map[static_cast<uint32_t>(at >> 23) + static_cast<uint32_t>(at)];
+}
+
 // BumpTexturedRule for one set of coordinates: every per-pixel slope, depth
 // included, the rounded single-precision quotient; pixel i shows
 // bump_textured_color with texture u, v = bump u, v.

@@ -194,6 +194,64 @@ TEST(BumpLight, VectorIndexAndFixedOffsetReadsEqualTheWrappedOnes) {
     }
 }
 
+// The light column and row taken out as one 64-bit value: columns and rows
+// carried just below 0 (borrowing from the row), just past 511, far past it
+// and wrapped as unsigned to near 2^24, at every border of the bump map where
+// the neighbours wrap, each against bump_light.
+TEST(BumpLight, SharedLookupOfColumnAndRowTogetherEqualsThePlainOne) {
+    std::mt19937 rng(27);
+    const std::vector<uint32_t> env = random_color_map(20);
+    const std::vector<uint8_t> heights = random_height_map(21);
+    std::uniform_int_distribution<int32_t> fraction(0, 255);
+    const uint32_t lights[] = {0,
+                               fp(1),
+                               fp(254),
+                               fp(255),
+                               fp(256),
+                               fp(257),
+                               fp(510),
+                               fp(511),
+                               fp(512),
+                               fp(766),
+                               fp(767),
+                               fp(768),
+                               fp(65535),
+                               uint32_t(-1),
+                               uint32_t(-256),
+                               uint32_t(-257),
+                               uint32_t(-fp(255)),
+                               uint32_t(-fp(256))};
+    const uint32_t bumps[] = {0, fp(1), fp(100), fp(510), fp(511), fp(512), uint32_t(-1)};
+    // Steep heights, so that the shifts of 255 texels up and down reach the
+    // map borders from inside and outside.
+    Neighbours rising, falling;
+    for (uint32_t bu : bumps) {
+        for (uint32_t bv : bumps) {
+            const int64_t b = wrapped_map_index(bu, bv);
+            rising.set(b - 1, 255);
+            rising.set(b - MAP_SIZE, 255);
+            falling.set(b + 1, 255);
+            falling.set(b + MAP_SIZE, 255);
+        }
+    }
+    const std::vector<uint8_t>* const maps[] = {&heights, &rising.heights, &falling.heights};
+    for (const std::vector<uint8_t>* h : maps) {
+        for (uint32_t bu : bumps) {
+            for (uint32_t bv : bumps) {
+                for (uint32_t lu : lights) {
+                    for (uint32_t lv : lights) {
+                        const uint32_t u = bu + uint32_t(fraction(rng)), v = bv + uint32_t(fraction(rng));
+                        const __m128i value = _mm_setr_epi32(int32_t(u), int32_t(v), int32_t(lu), int32_t(lv));
+                        ASSERT_EQ(shared_bump_light(env.data(), h->data(), value),
+                                  bump_light(env.data(), h->data(), u, v, lu, lv))
+                            << u << " " << v << " " << lu << " " << lv;
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST(BumpTriangle, SpansFollowThePixelRule) {
     std::mt19937 rng(21);
     const std::vector<uint32_t> env = random_color_map(3);
