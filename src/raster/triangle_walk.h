@@ -139,7 +139,10 @@ inline void edge_advance(EdgeState<typename Edges::Values>& e, const EdgeState<t
 }
 
 // The span clipper: one row between end A (long edge) and end B (short edge).
-template <class T>
+// With CLIP false the caller has established that every row end lies in
+// [0, width] and that the next row is in the view (see walk_triangle), so the
+// rejects, the cut and the prefetch's row test would never change anything.
+template <class T, bool CLIP>
 inline void draw_row(const RasterTarget& t, const typename T::Constants& k, int32_t y,
                      const EdgeState<typename T::Edges::Values>& a, const EdgeState<typename T::Edges::Values>& b) {
     constexpr int BITS = T::Edges::X_FRACTION_BITS;
@@ -151,12 +154,14 @@ inline void draw_row(const RasterTarget& t, const typename T::Constants& k, int3
     const bool a_left = xa < xb;
     const int32_t left = a_left ? xa : xb;
     const int32_t right = a_left ? xb : xa;
-    if (left >= t.width || right <= 0) return;
-    const SpanExtent extent{left, right, std::max(left, 0), std::min(right, t.width)};
+    if (CLIP && (left >= t.width || right <= 0)) return;
+    const SpanExtent extent = CLIP ? SpanExtent{left, right, std::max(left, 0), std::min(right, t.width)}
+                                   : SpanExtent{left, right, left, right};
     assert(0 <= extent.begin && extent.begin < extent.end && extent.end <= t.width);
+    assert(CLIP || y + 1 < t.height);
     // The next row's span lies about as far right: ask for its lines now,
     // while this one is drawn.
-    if (y + 1 < t.height) {
+    if (!CLIP || y + 1 < t.height) {
         const ptrdiff_t next = ptrdiff_t{y + 1} * t.width + extent.begin;
         _mm_prefetch(reinterpret_cast<const char*>(t.depth + next), _MM_HINT_T0);
         _mm_prefetch(reinterpret_cast<const char*>(t.color + next), _MM_HINT_T0);
@@ -169,23 +174,45 @@ inline void draw_row(const RasterTarget& t, const typename T::Constants& k, int3
 // Rows y_begin .. y_end - 1 of one half. Rows outside the drawable range are
 // stepped over in one advance. Leaves both edges at row y_end and returns
 // true, or returns false once the rows have run past the bottom of the view.
-template <class T>
+// With CLIP false all rows are drawable.
+template <class T, bool CLIP>
 inline bool walk_half(const RasterTarget& t, const typename T::Constants& k, int32_t y_begin, int32_t y_end,
                       EdgeState<typename T::Edges::Values>& long_edge,
                       const EdgeState<typename T::Edges::Values>& long_step,
                       EdgeState<typename T::Edges::Values>& short_edge,
                       const EdgeState<typename T::Edges::Values>& short_step) {
     using Edges = typename T::Edges;
-    const int32_t first = std::min(std::max(y_begin, T::FIRST_ROW), y_end);
-    const int32_t last = std::max(first, std::min(y_end, t.height));
-    edge_advance<Edges>(long_edge, long_step, first - y_begin);
-    edge_advance<Edges>(short_edge, short_step, first - y_begin);
+    int32_t first = y_begin;
+    int32_t last = y_end;
+    if constexpr (CLIP) {
+        first = std::min(std::max(y_begin, T::FIRST_ROW), y_end);
+        last = std::max(first, std::min(y_end, t.height));
+        edge_advance<Edges>(long_edge, long_step, first - y_begin);
+        edge_advance<Edges>(short_edge, short_step, first - y_begin);
+    }
     for (int32_t y = first; y < last; ++y) {
-        draw_row<T>(t, k, y, long_edge, short_edge);
+        draw_row<T, CLIP>(t, k, y, long_edge, short_edge);
         edge_advance<Edges>(long_edge, long_step, 1);
         edge_advance<Edges>(short_edge, short_step, 1);
     }
     return last == y_end;
+}
+
+// Both halves of a triangle sorted by y with v0.y < v2.y and v0.y < height.
+// CLIP false is for triangles walk_triangle found wholly inside the view.
+template <class T, bool CLIP>
+void walk_sorted_triangle(const typename T::Edges::Vertex& v0, const typename T::Edges::Vertex& v1,
+                          const typename T::Edges::Vertex& v2, const RasterTarget& t, const typename T::Constants& k) {
+    using Edges = typename T::Edges;
+    auto long_edge = edge_start<Edges>(v0);
+    const auto long_step = edge_step<Edges>(v0, v2);
+    auto short_edge = edge_start<Edges>(v0);
+    const auto upper_step = edge_step<Edges>(v0, v1);
+    if (!walk_half<T, CLIP>(t, k, v0.pos.y, v1.pos.y, long_edge, long_step, short_edge, upper_step)) return;
+
+    short_edge = edge_start<Edges>(v1);
+    const auto lower_step = edge_step<Edges>(v1, v2);
+    walk_half<T, CLIP>(t, k, v1.pos.y, v2.pos.y, long_edge, long_step, short_edge, lower_step);
 }
 
 template <class T>
@@ -213,13 +240,16 @@ void walk_triangle(typename T::Edges::Vertex v0, typename T::Edges::Vertex v1, t
     if (!x_slope_rounded<Edges>() && v0.pos.x >= t.width && v1.pos.x >= t.width && v2.pos.x >= t.width) return;
     if (v0.pos.y >= t.height || v0.pos.y == v2.pos.y) return;
 
-    auto long_edge = edge_start<Edges>(v0);
-    const auto long_step = edge_step<Edges>(v0, v2);
-    auto short_edge = edge_start<Edges>(v0);
-    const auto upper_step = edge_step<Edges>(v0, v1);
-    if (!walk_half<T>(t, k, v0.pos.y, v1.pos.y, long_edge, long_step, short_edge, upper_step)) return;
-
-    short_edge = edge_start<Edges>(v1);
-    const auto lower_step = edge_step<Edges>(v1, v2);
-    walk_half<T>(t, k, v1.pos.y, v2.pos.y, long_edge, long_step, short_edge, lower_step);
+    // Most triangles lie wholly inside the view. With truncated x slopes
+    // every row end then lies in [0, width] (between the vertices' x), the
+    // first row is drawable and the row below the last one (v2.y - 1) is
+    // still in the view, so the rows need none of the clipper's tests.
+    const bool inside = !x_slope_rounded<Edges>() && v0.pos.y >= T::FIRST_ROW && v2.pos.y < t.height &&
+                        std::min({v0.pos.x, v1.pos.x, v2.pos.x}) >= 0 &&
+                        std::max({v0.pos.x, v1.pos.x, v2.pos.x}) <= t.width;
+    if (inside) {
+        walk_sorted_triangle<T, false>(v0, v1, v2, t, k);
+    } else {
+        walk_sorted_triangle<T, true>(v0, v1, v2, t, k);
+    }
 }

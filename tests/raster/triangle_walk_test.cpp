@@ -2,6 +2,7 @@
 // rasterizer built on it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -12,6 +13,7 @@
 #include "raster/double_textured_triangle.h"
 #include "raster/gouraud_textured_triangle.h"
 #include "raster/raster.h"
+#include "raster/triangle_walk.h"
 #include "raster_canvas.h"
 
 namespace {
@@ -508,6 +510,122 @@ TEST(TriangleWalk, ExtremeCoordinatesStayInsideTheBuffers) {
             }
             ASSERT_TRUE(c.guards_intact()) << "triangle " << i;
         }
+    }
+}
+
+// A technique that only records what the walk hands it, so the rows of the
+// path without clip tests can be compared with those of the clipping path.
+struct RecordedSpan {
+    int32_t y;
+    SpanExtent extent;
+    int32_t left_value, right_value;
+
+    bool operator==(const RecordedSpan& o) const {
+        return y == o.y && extent.left == o.extent.left && extent.right == o.extent.right &&
+               extent.begin == o.extent.begin && extent.end == o.extent.end && left_value == o.left_value &&
+               right_value == o.right_value;
+    }
+};
+
+std::ostream& operator<<(std::ostream& os, const RecordedSpan& s) {
+    return os << "row " << s.y << " [" << s.extent.left << ", " << s.extent.right << ") cut [" << s.extent.begin << ", "
+              << s.extent.end << ") values " << s.left_value << " " << s.right_value;
+}
+
+template <int X_BITS, int32_t FIRST>
+struct RecordingRule {
+    using Edges = TruncatedEdges<1, X_BITS>;
+    using Constants = std::vector<RecordedSpan>*;
+    using SpanEnd = int32_t;
+    static constexpr int32_t FIRST_ROW = FIRST;
+
+    static SpanEnd span_end(const typename Edges::Values& v) { return v[0]; }
+    static void fill_span(const RasterTarget&, const Constants& spans, int32_t y, const SpanExtent& e,
+                          const SpanEnd& left, const SpanEnd& right) {
+        spans->push_back({y, e, left, right});
+    }
+};
+
+// The clipping path on vertices sorted as walk_triangle sorts them: the
+// reference for every triangle.
+template <class Rule>
+std::vector<RecordedSpan> clipped_spans(FixedVertex<1> v0, FixedVertex<1> v1, FixedVertex<1> v2,
+                                        const RasterTarget& t) {
+    if (v1.pos.y < v0.pos.y) std::swap(v0, v1);
+    if (v2.pos.y < v1.pos.y) {
+        std::swap(v1, v2);
+        if (v1.pos.y < v0.pos.y) std::swap(v0, v1);
+    }
+    std::vector<RecordedSpan> spans;
+    if (v0.pos.y < t.height && v0.pos.y < v2.pos.y) walk_sorted_triangle<Rule, true>(v0, v1, v2, t, &spans);
+    return spans;
+}
+
+template <class Rule>
+void expect_walk_matches_clipping_path(const RasterTarget& t, ScreenPoint a, ScreenPoint b, ScreenPoint c) {
+    const FixedVertex<1> v[3] = {{a, {-32768}}, {b, {32767}}, {c, {123}}};
+    std::vector<RecordedSpan> walked;
+    walk_triangle<Rule>(v[0], v[1], v[2], t, &walked);
+    EXPECT_EQ(walked, clipped_spans<Rule>(v[0], v[1], v[2], t));
+}
+
+// Triangles wholly inside the view take rows without the clipper's tests;
+// they must get exactly the spans the clipping path gives, and triangles that
+// touch or cross a border (or start above the first drawable row) must still
+// be clipped.
+TEST(TriangleWalk, InsideTrianglesGiveTheClippingPathsSpans) {
+    constexpr int32_t W = 61, H = 47;
+    uint32_t color[W * H] = {};
+    int32_t depth[W * H] = {};
+    const RasterTarget t{color, depth, nullptr, W, H};
+    struct Case {
+        const char* what;
+        ScreenPoint a, b, c;
+    } const cases[] = {
+        {"small, inside", {20, 10}, {27, 14}, {18, 19}},
+        {"touching all four borders", {0, 0}, {W, H - 1}, {0, H - 1}},
+        {"left end on x = 0, right end on x = width", {0, 5}, {W, 5}, {30, 40}},
+        {"bottom vertex on the last row", {5, 3}, {50, 20}, {30, H - 1}},
+        {"bottom vertex one row below the view", {5, 3}, {50, 20}, {30, H}},
+        {"top vertex on row 0", {30, 0}, {50, 20}, {10, 40}},
+        {"one pixel past the left border", {-1, 5}, {30, 10}, {20, 30}},
+        {"one pixel past the right border", {W + 1, 5}, {30, 10}, {20, 30}},
+        {"one row above the view", {20, -1}, {40, 10}, {10, 20}},
+        {"single pixel", {7, 7}, {8, 7}, {7, 8}},
+        {"one row, flat bottom", {3, 9}, {40, 10}, {10, 10}},
+        {"steep, one column wide", {30, 2}, {31, 45}, {30, 45}},
+        {"far outside at the 16-bit extremes", {-32768, -32768}, {32767, -32768}, {0, 32767}},
+        {"crossing the left border at the 16-bit minimum", {-32768, 10}, {40, 20}, {30, 30}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        // Every order of the vertices, since the sort decides which edge is long.
+        const ScreenPoint p[3] = {k.a, k.b, k.c};
+        const int order[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
+        for (const auto& o : order) {
+            expect_walk_matches_clipping_path<RecordingRule<8, 0>>(t, p[o[0]], p[o[1]], p[o[2]]);
+            expect_walk_matches_clipping_path<RecordingRule<16, 1>>(t, p[o[0]], p[o[1]], p[o[2]]);
+        }
+    }
+
+    // Both paths side by side on triangles inside the view, and the walk on
+    // triangles near and across the borders.
+    std::mt19937 rng(77);
+    std::uniform_int_distribution<int> inside_x(0, W), inside_y(0, H - 1), near_x(-3, W + 3), near_y(-3, H + 3);
+    for (int i = 0; i < 2000; ++i) {
+        FixedVertex<1> v[3];
+        for (int j = 0; j < 3; ++j) v[j] = {{int16_t(inside_x(rng)), int16_t(inside_y(rng))}, {(j - 1) * 20000}};
+        std::sort(v, v + 3, [](const FixedVertex<1>& l, const FixedVertex<1>& r) { return l.pos.y < r.pos.y; });
+        if (v[0].pos.y == v[2].pos.y) continue;
+        std::vector<RecordedSpan> plain, clipped;
+        walk_sorted_triangle<RecordingRule<8, 0>, false>(v[0], v[1], v[2], t, &plain);
+        walk_sorted_triangle<RecordingRule<8, 0>, true>(v[0], v[1], v[2], t, &clipped);
+        ASSERT_EQ(plain, clipped) << "triangle " << i;
+
+        const ScreenPoint a{int16_t(near_x(rng)), int16_t(near_y(rng))}, b{int16_t(near_x(rng)), int16_t(near_y(rng))},
+            c{int16_t(near_x(rng)), int16_t(near_y(rng))};
+        expect_walk_matches_clipping_path<RecordingRule<8, 0>>(t, a, b, c);
+        expect_walk_matches_clipping_path<RecordingRule<16, 1>>(t, a, b, c);
     }
 }
 
