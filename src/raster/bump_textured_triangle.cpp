@@ -32,20 +32,27 @@ void SharedBumpTexturedRule::fill_span(const RasterTarget& t, const Constants& k
                                        const SpanEnd& left, const SpanEnd& right) {
     const SpanRow row = span_row(t, y, s.begin);
     const int32_t count = s.end - s.begin;
-    int32_t z = left.depth, dz = 0;
-    __m128i value = left.coords, slope = _mm_setzero_si128();
-    // An unclipped single pixel has the left end's values and needs no slopes.
-    if (count != 1 || s.skipped() != 0) {
-        const int32_t width = s.width();
-        const int32_t skipped = s.skipped();
-        dz = rounded_span_slope(right.depth - left.depth, width);
-        slope = rounded_span_slopes4(_mm_sub_epi32(right.coords, left.coords), width);
-        // Unclipped, the first pixel has the left end's values: its lookups
-        // need not wait for the divisions.
-        if (skipped != 0) {
-            z += dz * skipped;
-            value = _mm_add_epi32(value, _mm_mullo_epi32(slope, _mm_set1_epi32(skipped)));
-        }
+    const auto color_of = [&](__m128i v) {
+        return modulate_bytes_packed(shared_bump_light(k.environment_map, k.bump_map, v),
+                                     k.texture_map[bump_lookup_of(v).texel]);
+    };
+    // An unclipped single pixel has the left end's values and needs no
+    // slopes, no loop and no hint for the rows below.
+    if (count == 1 && s.skipped() == 0) {
+        plot_if_nearer(row, 0, left.depth, [&] { return color_of(left.coords); });
+        return;
+    }
+    const int32_t width = s.width();
+    const int32_t skipped = s.skipped();
+    int32_t z = left.depth;
+    const int32_t dz = rounded_span_slope(right.depth - left.depth, width);
+    __m128i value = left.coords;
+    const __m128i slope = rounded_span_slopes4(_mm_sub_epi32(right.coords, left.coords), width);
+    // Unclipped, the first pixel has the left end's values: its lookups need
+    // not wait for the divisions.
+    if (skipped != 0) {
+        z += dz * skipped;
+        value = _mm_add_epi32(value, _mm_mullo_epi32(slope, _mm_set1_epi32(skipped)));
     }
     // Texture rows are 2 KB apart, so a span's texels are a line or two of
     // one texel row, and where v grows down the screen the rows a few pixel
@@ -55,10 +62,7 @@ void SharedBumpTexturedRule::fill_span(const RasterTarget& t, const Constants& k
     const uint32_t first_texel = bump_lookup_of(value).texel;
     _mm_prefetch(reinterpret_cast<const char*>(k.texture_map + ((first_texel + MAP_SIZE) & MAP_INDEX_MASK)),
                  _MM_HINT_T0);
-    fill_bump_pixels(row, count, z, dz, value, slope, [&](__m128i v) {
-        return modulate_bytes_packed(shared_bump_light(k.environment_map, k.bump_map, v),
-                                     k.texture_map[bump_lookup_of(v).texel]);
-    });
+    fill_bump_pixels(row, count, z, dz, value, slope, color_of);
 }
 
 namespace {
