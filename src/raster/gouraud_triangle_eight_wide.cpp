@@ -7,7 +7,7 @@
 
 namespace {
 
-// fill_span_eight_wide for GouraudRule from the four lanes of a span: every
+// The Gouraud span fill eight lanes at a time from the four lanes of a span: every
 // group, the last one included, with its lanes past the span's end switched
 // off, the plain rule where the last group would reach past the buffers.
 [[gnu::target("avx2")]] inline void fill_gouraud_lanes_eight_wide(const SpanRow& row, const GouraudSpanLanes& s,
