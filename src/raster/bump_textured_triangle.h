@@ -100,20 +100,11 @@ struct SharedBumpTexturedEdges {
 // as in bump_light_at.
 inline uint32_t shared_bump_light(const uint32_t* environment_map, const uint8_t* bump_map, __m128i value) {
     const BumpLookup l = bump_lookup_of(value);
-    const uint32_t b = l.texel;
-    int32_t slope_u, slope_v;
-    if (b - MAP_SIZE < MAP_TEXEL_COUNT - 2 * MAP_SIZE) {
-        const uint8_t* h = bump_map + size_t{b};
-        slope_u = int32_t{h[-1]} - h[1];
-        slope_v = int32_t{h[-MAP_SIZE]} - h[MAP_SIZE];
-    } else {
-        slope_u = int32_t{bump_map[(b - 1) & MAP_INDEX_MASK]} - bump_map[(b + 1) & MAP_INDEX_MASK];
-        slope_v = int32_t{bump_map[(b - MAP_SIZE) & MAP_INDEX_MASK]} - bump_map[(b + MAP_SIZE) & MAP_INDEX_MASK];
-    }
+    const BumpSlopes slope = bump_slopes_at(bump_map, l.texel);
     // Column (below 2^24) in the low half, row (below 2^24) in the high half.
     const uint64_t light = static_cast<uint64_t>(_mm_extract_epi64(_mm_srli_epi32(value, 8), 1));
     const uint64_t at =
-        light + (static_cast<uint64_t>(int64_t{slope_v}) << 32) + static_cast<uint64_t>(int64_t{slope_u});
+        light + (static_cast<uint64_t>(int64_t{slope.v}) << 32) + static_cast<uint64_t>(int64_t{slope.u});
     if ((at & 0xFFFFFE00FFFFFE00u) != 0) return 0;
     // Row * 512 + column: the row from the high half, the column below 512.
     return environment_map[static_cast<uint32_t>(at >> 23) + static_cast<uint32_t>(at)];

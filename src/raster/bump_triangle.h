@@ -110,21 +110,28 @@ inline BumpLookup bump_lookup_of(__m128i value) {
             _mm_extract_epi32(texel, 3)};
 }
 
-// All but the first and the last row read the neighbours at fixed offsets
-// from the texel; only those two rows need the wrapped indices.
-inline uint32_t bump_light_at(const uint32_t* environment_map, const uint8_t* bump_map, const BumpLookup& l) {
-    const uint32_t b = l.texel;
-    int32_t slope_u, slope_v;
+// The BumpMap's slopes at texel b (below 262144): left minus right
+// neighbour, upper minus lower, as bump_light takes them. All but the first
+// and the last row read the neighbours at fixed offsets from the texel; only
+// those two rows need the wrapped indices.
+struct BumpSlopes {
+    int32_t u, v;
+};
+
+inline BumpSlopes bump_slopes_at(const uint8_t* bump_map, uint32_t b) {
     if (b - MAP_SIZE < MAP_TEXEL_COUNT - 2 * MAP_SIZE) {
         const uint8_t* h = bump_map + size_t{b};
-        slope_u = int32_t{h[-1]} - h[1];
-        slope_v = int32_t{h[-MAP_SIZE]} - h[MAP_SIZE];
-    } else {
-        slope_u = int32_t{bump_map[(b - 1) & MAP_INDEX_MASK]} - bump_map[(b + 1) & MAP_INDEX_MASK];
-        slope_v = int32_t{bump_map[(b - MAP_SIZE) & MAP_INDEX_MASK]} - bump_map[(b + MAP_SIZE) & MAP_INDEX_MASK];
+        return {int32_t{h[-1]} - h[1], int32_t{h[-MAP_SIZE]} - h[MAP_SIZE]};
     }
-    const int32_t column = l.light_column + slope_u;
-    const int32_t row = l.light_row + slope_v;
+    return {int32_t{bump_map[(b - 1) & MAP_INDEX_MASK]} - bump_map[(b + 1) & MAP_INDEX_MASK],
+            int32_t{bump_map[(b - MAP_SIZE) & MAP_INDEX_MASK]} - bump_map[(b + MAP_SIZE) & MAP_INDEX_MASK]};
+}
+
+// The light at the lookup, the bump slopes shifting its column and row.
+inline uint32_t bump_light_at(const uint32_t* environment_map, const uint8_t* bump_map, const BumpLookup& l) {
+    const BumpSlopes slope = bump_slopes_at(bump_map, l.texel);
+    const int32_t column = l.light_column + slope.u;
+    const int32_t row = l.light_row + slope.v;
     // A negative column or row, taken as unsigned, is beyond 511 too.
     if (static_cast<uint32_t>(column | row) > MAP_SIZE - 1) return 0;
     return environment_map[static_cast<uint32_t>(row) * MAP_SIZE + static_cast<uint32_t>(column)];
