@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <random>
 
+#include "plain_walk.h"
 #include "raster/gouraud_triangle.h"
 #include "raster/raster.h"
 #include "raster_canvas.h"
@@ -166,18 +167,7 @@ TEST(GouraudTriangle, EightLanePathDrawsWhatTheFourLanePathDraws) {
 // GouraudRule as the walk drives it without vectors: TruncatedEdges<4>,
 // GouraudRule::span and the plain per-pixel rule, the reference of both
 // paths of draw_gouraud_triangle.
-struct PlainGouraudRule {
-    using Edges = GouraudRule::Edges;
-    using Constants = GouraudRule::Constants;
-    using SpanEnd = GouraudRule::SpanEnd;
-    static constexpr int32_t FIRST_ROW = GouraudRule::FIRST_ROW;
-
-    static SpanEnd span_end(const Edges::Values& v) { return GouraudRule::span_end(v); }
-    static void fill_span(const RasterTarget& t, const Constants& k, int32_t y, const SpanExtent& s,
-                          const SpanEnd& left, const SpanEnd& right) {
-        fill_span_scalar<GouraudRule>(span_row(t, y, s.begin), k, GouraudRule::span(s, left, right), s.end - s.begin);
-    }
-};
+using PlainGouraudRule = PlainWalkOf<GouraudRule>;
 
 // Both paths against the plain rule, triangle after triangle into one small
 // view: triangles of a few pixels (as a finely divided mesh has, many of

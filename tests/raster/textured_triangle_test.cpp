@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "plain_walk.h"
 #include "raster/raster.h"
 #include "raster/textured_triangle.h"
 #include "raster_canvas.h"
@@ -143,17 +144,7 @@ TEST(TexturedTriangle, EdgeSlopesTruncateAsIntegerDivision) {
 // The textured triangle as first written: edges as arrays stepped by integer
 // quotients, per-pixel slopes by integer division, every pixel by the plain
 // rule.
-struct PlainTexturedRule {
-    using Edges = TexturedRule::Edges;
-    using Constants = TexturedRule::Constants;
-    using SpanEnd = TexturedRule::SpanEnd;
-    static constexpr int32_t FIRST_ROW = TexturedRule::FIRST_ROW;
-    static SpanEnd span_end(const Edges::Values& v) { return TexturedRule::span_end(v); }
-    static void fill_span(const RasterTarget& t, const Constants& k, int32_t y, const SpanExtent& s,
-                          const SpanEnd& left, const SpanEnd& right) {
-        fill_span_scalar<TexturedRule>(span_row(t, y, s.begin), k, TexturedRule::span(s, left, right), s.end - s.begin);
-    }
-};
+using PlainTexturedRule = PlainWalkOf<TexturedRule>;
 
 // The vector edges, their single-precision quotients and the span kernel draw
 // what the plain rule draws: random triangles one after another into a small
