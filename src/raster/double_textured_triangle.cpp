@@ -4,6 +4,8 @@
 
 #include "math/simd.h"
 #include "raster/gouraud_triangle.h"
+#include "raster/map_texels_eight.h"
+#include "raster/span_pixels_eight.h"
 
 // Rounded slopes can carry a coordinate a little below 0 or past its end
 // value, never by more than half a unit per step, so nothing here overflows;
@@ -46,29 +48,6 @@ namespace {
     return _mm256_packus_epi16(low, high);
 }
 
-// The wrapped texel indices of two pixels p and q of a group, each given as
-// its four coordinates (tex u, tex v, env u, env v) side by side, p's in the
-// low half, and of two more r and s: tex p, env p, tex r, env r in the low
-// half, tex q, env q, tex s, env s in the high half. Each index is
-// ((v >> 8) << 9) + (u >> 8) masked, as wrapped_map_index forms it; the
-// horizontal add sums column and row of each map.
-[[gnu::target("avx2")]] __m256i wrapped_map_indices8(__m256i pq, __m256i rs) {
-    const __m256i row_shift = _mm256_setr_epi32(0, 9, 0, 9, 0, 9, 0, 9);
-    const __m256i parts_pq = _mm256_sllv_epi32(_mm256_srli_epi32(pq, 8), row_shift);
-    const __m256i parts_rs = _mm256_sllv_epi32(_mm256_srli_epi32(rs, 8), row_shift);
-    return _mm256_and_si256(_mm256_hadd_epi32(parts_pq, parts_rs), _mm256_set1_epi32(int32_t{MAP_INDEX_MASK}));
-}
-
-// The texels of map n (0 texture, 1 environment) of the eight pixels of a
-// group from the indices of two wrapped_map_indices8 in at: pixels 0, 2, 1,
-// 3 in at[0 .. 7], 4, 6, 5, 7 in at[8 .. 15], two maps to a pixel.
-[[gnu::target("avx2")]] __m256i texels8(const uint32_t* map, const uint32_t (&at)[16], int n) {
-    return _mm256_setr_epi32(static_cast<int32_t>(map[at[0 + n]]), static_cast<int32_t>(map[at[4 + n]]),
-                             static_cast<int32_t>(map[at[2 + n]]), static_cast<int32_t>(map[at[6 + n]]),
-                             static_cast<int32_t>(map[at[8 + n]]), static_cast<int32_t>(map[at[12 + n]]),
-                             static_cast<int32_t>(map[at[10 + n]]), static_cast<int32_t>(map[at[14 + n]]));
-}
-
 FixedVertex<5> walk_vertex(const DoubleTexVertex& v) {
     return {v.pos, {v.depth, uint16_t(v.tex.u), uint16_t(v.tex.v), uint16_t(v.env.u), uint16_t(v.env.v)}};
 }
@@ -90,7 +69,6 @@ FixedVertex<5> walk_vertex(const DoubleTexVertex& v) {
         return;
     }
     const int32_t width = s.width();
-    const int32_t skipped = s.skipped();
     // The four coordinate slopes and the depth slope from one eight-lane
     // division: the coordinates' quotients rounded as rounded_span_slopes4
     // rounds them, the depth's truncated, which for a difference below 2^24
@@ -102,47 +80,38 @@ FixedVertex<5> walk_vertex(const DoubleTexVertex& v) {
                       _mm256_set1_ps(static_cast<float>(width)));
     const __m128i map_slope = _mm_cvtps_epi32(_mm256_castps256_ps128(quotient));
     const __m128i depth_slope = _mm_cvttps_epi32(_mm256_extractf128_ps(quotient, 1));
-    // An unclipped span (nearly all of them) starts at its left end: its
-    // first pixel's values do not wait for the division and the clip's
-    // products.
-    __m128i map_start = left.map;
-    __m128i depth_start = _mm_cvtsi32_si128(left.depth);
-    if (skipped != 0) {
-        map_start = _mm_add_epi32(map_start, _mm_mullo_epi32(map_slope, _mm_set1_epi32(skipped)));
-        depth_start = _mm_add_epi32(depth_start, _mm_mullo_epi32(depth_slope, _mm_set1_epi32(skipped)));
-    }
-
-    // The depths as eight lanes; the coordinates pixel by pixel, four to a
-    // pixel, two pixels to a register: pixels 0 and 1 of a group in pairs[0],
-    // 2 and 3 in pairs[1] and so on. Forming and stepping them so takes no
-    // shuffle per coordinate, and the indices of both maps come out of one
-    // horizontal add.
+    // Every lane starts from the left end, pixel k lying skipped + k pixels
+    // right of it: a left clip needs no products of its own. Each value is a
+    // vector of the eight pixels in order, so each map's indices come out of
+    // its own coordinates lane by lane.
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    const __m256i depth_slopes = _mm256_broadcastd_epi32(depth_slope);
-    __m256i z = _mm256_add_epi32(_mm256_broadcastd_epi32(depth_start), _mm256_mullo_epi32(depth_slopes, lane));
-    const __m256i z_step = _mm256_slli_epi32(depth_slopes, 3);
-    const __m256i two_pixels = _mm256_broadcastsi128_si256(_mm_slli_epi32(map_slope, 1));
-    __m256i pairs[4];
-    pairs[0] = _mm256_setr_m128i(map_start, _mm_add_epi32(map_start, map_slope));
-    for (int p = 1; p < 4; ++p) pairs[p] = _mm256_add_epi32(pairs[p - 1], two_pixels);
-    const __m256i pairs_step = _mm256_slli_epi32(two_pixels, 2);
-    for (int32_t i = 0; i < count; i += 8) {
-        const __m256i stored = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row.depth + i));
+    const __m256i at = _mm256_add_epi32(lane, _mm256_set1_epi32(s.skipped()));
+    __m256i z = eight_lanes_of_value<0>(_mm_cvtsi32_si128(left.depth), depth_slope, at);
+    // tex u, tex v, env u, env v
+    __m256i value[4] = {
+        eight_lanes_of_value<0>(left.map, map_slope, at), eight_lanes_of_value<1>(left.map, map_slope, at),
+        eight_lanes_of_value<2>(left.map, map_slope, at), eight_lanes_of_value<3>(left.map, map_slope, at)};
+    // Which way each map's texels run from lane 0 (texels8).
+    const uint32_t tex_back = _mm_cvtsi128_si32(map_slope) < 0 ? 7 : 0;
+    const uint32_t env_back = _mm_extract_epi32(map_slope, 2) < 0 ? 7 : 0;
+    for (int32_t i = 0;;) {
+        const __m256i stored = load8(row.depth + i);
         const __m256i pass =
             _mm256_and_si256(_mm256_cmpgt_epi32(stored, z), _mm256_cmpgt_epi32(_mm256_set1_epi32(count - i), lane));
         // A group whose pixels are all hidden reads no texel.
         if (!_mm256_testz_si256(pass, pass)) {
-            alignas(32) uint32_t at[16];
-            _mm256_store_si256(reinterpret_cast<__m256i*>(at), wrapped_map_indices8(pairs[0], pairs[1]));
-            _mm256_store_si256(reinterpret_cast<__m256i*>(at + 8), wrapped_map_indices8(pairs[2], pairs[3]));
-            const __m256i colors = modulate_bytes8(texels8(k.texture_map, at, 0), texels8(k.environment_map, at, 1));
-            __m256i* depth = reinterpret_cast<__m256i*>(row.depth + i);
-            __m256i* color = reinterpret_cast<__m256i*>(row.color + i);
-            _mm256_storeu_si256(depth, _mm256_blendv_epi8(stored, z, pass));
-            _mm256_storeu_si256(color, _mm256_blendv_epi8(_mm256_loadu_si256(color), colors, pass));
+            const __m256i colors =
+                modulate_bytes8(texels8(k.texture_map, wrapped_map_index8(value[0], value[1]), pass, tex_back),
+                                texels8(k.environment_map, wrapped_map_index8(value[2], value[3]), pass, env_back));
+            store8(row.depth + i, _mm256_blendv_epi8(stored, z, pass));
+            store8(row.color + i, _mm256_blendv_epi8(load8(row.color + i), colors, pass));
         }
-        z = _mm256_add_epi32(z, z_step);
-        for (__m256i& pair : pairs) pair = _mm256_add_epi32(pair, pairs_step);
+        i += 8;
+        if (i >= count) return;
+        z = _mm256_add_epi32(z, eight_step_of_value<0>(depth_slope));
+        const __m256i step[4] = {eight_step_of_value<0>(map_slope), eight_step_of_value<1>(map_slope),
+                                 eight_step_of_value<2>(map_slope), eight_step_of_value<3>(map_slope)};
+        for (int a = 0; a < 4; ++a) value[a] = _mm256_add_epi32(value[a], step[a]);
     }
 }
 

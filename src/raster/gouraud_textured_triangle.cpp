@@ -2,6 +2,7 @@
 
 #include "math/simd.h"
 #include "raster/gouraud_triangle.h"
+#include "raster/map_texels_eight.h"
 #include "raster/span_pixels_eight.h"
 
 namespace {
@@ -83,56 +84,9 @@ void GouraudTexturedRule::fill_span(const RasterTarget& t, const Constants& k, i
     }
 }
 
-namespace {
-
-// The texels of map at the eight indices, read one by one: the indices go
-// through memory once, as a whole, and each is read back on its own.
-[[gnu::target("avx2")]] inline __m256i gather8(const uint32_t* map, __m256i index) {
-    alignas(32) uint32_t at[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
-    const __m128i low = _mm_setr_epi32(static_cast<int32_t>(map[at[0]]), static_cast<int32_t>(map[at[1]]),
-                                       static_cast<int32_t>(map[at[2]]), static_cast<int32_t>(map[at[3]]));
-    const __m128i high = _mm_setr_epi32(static_cast<int32_t>(map[at[4]]), static_cast<int32_t>(map[at[5]]),
-                                        static_cast<int32_t>(map[at[6]]), static_cast<int32_t>(map[at[7]]));
-    return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
-}
-
-// The texels of map at the eight indices, of which only the lanes in wanted
-// matter. Where a texel covers several pixels those lanes mostly address a
-// run of eight neighbouring texels that starts at lane 0's (back = 0, the
-// coordinates rising along the span) or ends there (back = 7, falling): one
-// load of that run and a permutation give them. Where any wanted lane lies
-// outside it, or the run outside the map, each texel is read on its own.
-[[gnu::target("avx2")]] inline __m256i texels8(const uint32_t* map, __m256i index, __m256i wanted, uint32_t back) {
-    const uint32_t first = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm256_castsi256_si128(index))) - back;
-    const __m256i offset = _mm256_sub_epi32(index, _mm256_set1_epi32(static_cast<int32_t>(first)));
-    // An unsigned comparison: a run starting before the map wraps to a huge first.
-    if (first <= MAP_TEXEL_COUNT - 8 && _mm256_testz_si256(_mm256_and_si256(offset, _mm256_set1_epi32(~7)), wanted)) {
-        return _mm256_permutevar8x32_epi32(load8(map + first), offset);
-    }
-    return gather8(map, index);
-}
-
-// Lane k of value a is a_L + at_k * slope, the products in 32-bit integers
-// and so exact.
-template <int A>
-[[gnu::target("avx2")]] inline __m256i eight_lanes_of_value(__m128i values, __m128i slopes, __m256i at) {
-    return _mm256_add_epi32(lane_to_eight<A>(values), _mm256_mullo_epi32(lane_to_eight<A>(slopes), at));
-}
-
-template <int A>
-[[gnu::target("avx2")]] inline __m256i eight_step_of_value(__m128i slopes) {
-    return _mm256_slli_epi32(lane_to_eight<A>(slopes), 3);
-}
-
-}  // namespace
-
 __m256i GouraudTexturedRuleEightWide::colors8(const Constants& k, const __m256i (&v)[N], __m256i wanted,
                                               uint32_t back) {
-    const __m256i row = _mm256_slli_epi32(_mm256_srli_epi32(v[5], 8), 9);
-    const __m256i index =
-        _mm256_and_si256(_mm256_add_epi32(row, _mm256_srli_epi32(v[4], 8)), _mm256_set1_epi32(int32_t{MAP_INDEX_MASK}));
-    const __m256i texel = texels8(k.texture_map, index, wanted, back);
+    const __m256i texel = texels8(k.texture_map, wrapped_map_index8(v[4], v[5]), wanted, back);
     const __m256i byte = _mm256_set1_epi32(0xFF);
     const __m256i blue = _mm256_min_epu32(_mm256_srli_epi32(v[1], 8), byte);
     const __m256i green = _mm256_min_epu32(_mm256_srli_epi32(v[2], 8), byte);

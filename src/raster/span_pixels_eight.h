@@ -23,3 +23,16 @@ template <int K>
 [[gnu::target("avx2")]] inline __m256i lane_to_eight(__m128i v) {
     return _mm256_shuffle_epi32(_mm256_broadcastsi128_si256(v), K * 0x55);
 }
+
+// Lane k of value a is a_L + at_k * slope, the products in 32-bit integers
+// and so exact.
+template <int A>
+[[gnu::target("avx2")]] inline __m256i eight_lanes_of_value(__m128i values, __m128i slopes, __m256i at) {
+    return _mm256_add_epi32(lane_to_eight<A>(values), _mm256_mullo_epi32(lane_to_eight<A>(slopes), at));
+}
+
+// The step of value a from one group of eight to the next.
+template <int A>
+[[gnu::target("avx2")]] inline __m256i eight_step_of_value(__m128i slopes) {
+    return _mm256_slli_epi32(lane_to_eight<A>(slopes), 3);
+}

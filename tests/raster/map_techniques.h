@@ -82,11 +82,28 @@ inline int32_t all_truncated(int, int32_t difference, int32_t width) {
     return difference / width;
 }
 
+// The one-by-one evaluation of a span in row span_test::ROW: pixel i of the
+// span has attribute a_L + (skipped + i) * slope (unsigned wrap), and where
+// its depth is less than the stored one, depth and color(values) are stored.
+template <int N, class Color>
+void fill_span_one_by_one(Canvas& c, const SpanExtent& s, const std::array<int32_t, N>& l,
+                          const std::array<int32_t, N>& r, SlopeRule slope_rule, Color color) {
+    using span_test::ROW;
+    for (int32_t x = s.begin; x < s.end; ++x) {
+        std::array<uint32_t, N> a{};
+        for (int j = 0; j < N; ++j) {
+            const int32_t slope = slope_rule(j, r[j] - l[j], s.width());
+            a[j] = uint32_t(l[j]) + uint32_t(slope) * uint32_t(x - s.left);
+        }
+        if (int32_t(a[0]) >= c.depth_at(x, ROW)) continue;
+        c.depth_at(x, ROW) = int32_t(a[0]);
+        c.pixel(x, ROW) = color(a);
+    }
+}
+
 // Fills random spans of 1 .. 23 pixels (cut at either border or inside) with
 // Rule's kernel and compares the whole buffers with the one-by-one
-// evaluation: pixel i of the span has attribute a_L + (skipped + i) * slope
-// (unsigned wrap), and where its depth is less than the stored one, depth and
-// color(values) are stored.
+// evaluation.
 template <class Rule, int N, class Color>
 void expect_span_matches(std::mt19937& rng, const typename Rule::Constants& k, SlopeRule slope_rule, Color color) {
     using namespace span_test;
@@ -99,17 +116,8 @@ void expect_span_matches(std::mt19937& rng, const typename Rule::Constants& k, S
             Canvas reference = kernel;
 
             Rule::fill_span(kernel.target(), k, ROW, s, l, r);
+            fill_span_one_by_one<N>(reference, s, l, r, slope_rule, color);
 
-            for (int32_t x = s.begin; x < s.end; ++x) {
-                std::array<uint32_t, N> a{};
-                for (int j = 0; j < N; ++j) {
-                    const int32_t slope = slope_rule(j, r[j] - l[j], s.width());
-                    a[j] = uint32_t(l[j]) + uint32_t(slope) * uint32_t(x - s.left);
-                }
-                if (int32_t(a[0]) >= reference.depth_at(x, ROW)) continue;
-                reference.depth_at(x, ROW) = int32_t(a[0]);
-                reference.pixel(x, ROW) = color(a);
-            }
             ASSERT_EQ(kernel.depth, reference.depth) << "count " << count << " trial " << trial;
             ASSERT_EQ(kernel.color, reference.color) << "count " << count << " trial " << trial;
         }

@@ -152,6 +152,80 @@ TYPED_TEST(DoubleTexturedSpans, SpansAtTheEndOfTheBuffersEqualThePlainRule) {
     }
 }
 
+// Spans on two magnified maps, whose coordinates move by about a texel or
+// less per pixel, where a group mostly finds each map's texels in one run of
+// eight neighbours: the two maps' runs rising and falling, together and
+// against each other, longer than eight, broken by a map row, at the two
+// ends of the map and across them. The maps are exactly 512 x 512 entries,
+// so a sanitizer sees any read of a run past their ends.
+TYPED_TEST(DoubleTexturedSpans, SpansOnMagnifiedMapsEqualTheOneByOneEvaluation) {
+    using namespace span_test;
+    const std::vector<uint32_t> texture = random_color_map(21), env = random_color_map(22);
+    struct Coordinates {
+        int32_t u_left, u_right, v_left, v_right;  // 24.8
+    };
+    struct Case {
+        const char* what;
+        Coordinates tex, env;
+    } const cases[] = {
+        {"both rising within a run",
+         {100 * 256, 104 * 256 + 7, 40 * 256 + 3, 40 * 256 + 3},
+         {300 * 256, 305 * 256, 9 * 256, 9 * 256 + 100}},
+        {"both falling within a run",
+         {104 * 256, 100 * 256, 40 * 256, 40 * 256 + 200},
+         {305 * 256 + 40, 301 * 256, 9 * 256, 9 * 256}},
+        {"texture rising, environment falling",
+         {100 * 256, 103 * 256, 40 * 256, 40 * 256},
+         {206 * 256, 200 * 256, 70 * 256, 70 * 256}},
+        {"texture falling, environment rising",
+         {103 * 256, 100 * 256, 40 * 256, 40 * 256},
+         {200 * 256, 206 * 256, 70 * 256, 70 * 256}},
+        {"both past a run", {100 * 256, 130 * 256, 40 * 256, 40 * 256}, {330 * 256, 300 * 256, 10 * 256, 10 * 256}},
+        {"one within a run, the other past it",
+         {100 * 256, 102 * 256, 40 * 256, 40 * 256},
+         {100 * 256, 160 * 256, 40 * 256, 41 * 256}},
+        {"v crossing a map row",
+         {100 * 256, 103 * 256, 40 * 256 + 100, 41 * 256 + 100},
+         {100 * 256, 101 * 256, 41 * 256 + 10, 40 * 256 + 10}},
+        {"u crossing into the next map row",
+         {508 * 256, 514 * 256, 7 * 256, 7 * 256},
+         {3 * 256, -3 * 256, 7 * 256, 7 * 256}},
+        {"runs ending at the last texel of the maps",
+         {504 * 256, 511 * 256 + 255, 511 * 256, 511 * 256},
+         {511 * 256 + 255, 505 * 256, 511 * 256, 511 * 256}},
+        {"from the last texels of the maps into the first",
+         {508 * 256, 516 * 256, 511 * 256, 511 * 256},
+         {509 * 256, 512 * 256, 511 * 256, 511 * 256 + 200}},
+        {"falling to the first texel and below it", {5 * 256, 0, 0, 0}, {3 * 256, -3 * 256, 0, 0}},
+        {"one texel each",
+         {77 * 256 + 20, 77 * 256 + 200, 300 * 256, 300 * 256},
+         {0, 0, 511 * 256 + 255, 511 * 256 + 255}},
+    };
+    std::mt19937 rng(23);
+    std::uniform_int_distribution<int32_t> depth(-8388608, 8388352);
+    auto color = [&](const std::array<uint32_t, 5>& a) {
+        return double_textured_color(texture.data(), env.data(), a[1], a[2], a[3], a[4]);
+    };
+    for (const Case& c : cases) {
+        for (int32_t count : COUNTS) {
+            for (int trial = 0; trial < 8; ++trial) {
+                const SpanExtent s = random_extent(rng, count, W);
+                const DoubleTexturedRule::EndValues l{depth(rng), c.tex.u_left, c.tex.v_left, c.env.u_left,
+                                                      c.env.v_left};
+                const DoubleTexturedRule::EndValues r{depth(rng), c.tex.u_right, c.tex.v_right, c.env.u_right,
+                                                      c.env.v_right};
+                Canvas kernel = Canvas::fixed(W, H);
+                prepare_row(rng, kernel, l[0], r[0]);
+                Canvas reference = kernel;
+                TypeParam::fill_span(kernel.target(), {texture.data(), env.data()}, ROW, s, l, r);
+                fill_span_one_by_one<5>(reference, s, l, r, depth_truncated, color);
+                ASSERT_EQ(kernel.depth, reference.depth) << c.what << ", count " << count << " trial " << trial;
+                ASSERT_EQ(kernel.color, reference.color) << c.what << ", count " << count << " trial " << trial;
+            }
+        }
+    }
+}
+
 // The two paths of draw_double_textured_triangle draw the same pixels: random
 // overlapping triangles one after another into a small view, so later ones
 // test against earlier depths, some reaching past the borders, some tiny,

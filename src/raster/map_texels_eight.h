@@ -1,0 +1,47 @@
+// Map lookups eight lanes at a time (AVX2) for the eight-lane span fills of
+// the map-sampling techniques: the wrapped texel index and the texels at
+// eight indices. Only code compiled for AVX2 includes it.
+#pragma once
+
+#include <immintrin.h>
+
+#include <cstdint>
+
+#include "raster/map_texels.h"
+#include "raster/span_pixels_eight.h"
+
+// wrapped_map_index of eight lanes of 24.8 coordinates taken as unsigned.
+[[gnu::target("avx2")]] inline __m256i wrapped_map_index8(__m256i u, __m256i v) {
+    const __m256i row = _mm256_slli_epi32(_mm256_srli_epi32(v, 8), 9);
+    return _mm256_and_si256(_mm256_add_epi32(row, _mm256_srli_epi32(u, 8)), _mm256_set1_epi32(int32_t{MAP_INDEX_MASK}));
+}
+
+// The texels of map at the eight indices, read one by one: the indices go
+// through memory once, as a whole, and each is read back on its own.
+[[gnu::target("avx2")]] inline __m256i gather8(const uint32_t* map, __m256i index) {
+    alignas(32) uint32_t at[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
+    const __m128i low = _mm_setr_epi32(static_cast<int32_t>(map[at[0]]), static_cast<int32_t>(map[at[1]]),
+                                       static_cast<int32_t>(map[at[2]]), static_cast<int32_t>(map[at[3]]));
+    const __m128i high = _mm_setr_epi32(static_cast<int32_t>(map[at[4]]), static_cast<int32_t>(map[at[5]]),
+                                        static_cast<int32_t>(map[at[6]]), static_cast<int32_t>(map[at[7]]));
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+}
+
+// The texels of map at the eight indices (each inside the map), of which only
+// the lanes in wanted matter. Where a texel covers several pixels those lanes
+// mostly address a run of eight neighbouring texels that starts at lane 0's
+// (back = 0, the coordinates rising along the span) or ends there (back = 7,
+// falling): one load of that run and a permutation give them. Where any
+// wanted lane lies outside it, or the run outside the map, each texel is read
+// on its own. Lanes not wanted only pick an entry of the run loaded, so
+// whatever they hold reads nothing outside the map.
+[[gnu::target("avx2")]] inline __m256i texels8(const uint32_t* map, __m256i index, __m256i wanted, uint32_t back) {
+    const uint32_t first = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm256_castsi256_si128(index))) - back;
+    const __m256i offset = _mm256_sub_epi32(index, _mm256_set1_epi32(static_cast<int32_t>(first)));
+    // An unsigned comparison: a run starting before the map wraps to a huge first.
+    if (first <= MAP_TEXEL_COUNT - 8 && _mm256_testz_si256(_mm256_and_si256(offset, _mm256_set1_epi32(~7)), wanted)) {
+        return _mm256_permutevar8x32_epi32(load8(map + first), offset);
+    }
+    return gather8(map, index);
+}
