@@ -128,6 +128,70 @@ struct SharedBumpTexturedRule {
                           const SpanEnd& left, const SpanEnd& right);
 };
 
+inline void SharedBumpTexturedRule::fill_span(const RasterTarget& t, const Constants& k, int32_t y, const SpanExtent& s,
+                                              const SpanEnd& left, const SpanEnd& right) {
+    const SpanRow row = span_row(t, y, s.begin);
+    const int32_t count = s.end - s.begin;
+    const auto color_of = [&](__m128i v) {
+        return modulate_bytes_packed(shared_bump_light(k.environment_map, k.bump_map, v),
+                                     k.texture_map[bump_lookup_of(v).texel]);
+    };
+    // An unclipped single pixel has the left end's values and needs no
+    // slopes, no loop and no hint for the rows below.
+    if (count == 1 && s.skipped() == 0) {
+        plot_if_nearer(row, 0, left.depth, [&] { return color_of(left.coords); });
+        return;
+    }
+    const int32_t width = s.width();
+    const int32_t skipped = s.skipped();
+    int32_t z = left.depth;
+    const int32_t dz = rounded_span_slope(right.depth - left.depth, width);
+    __m128i value = left.coords;
+    const __m128i slope = rounded_span_slopes4(_mm_sub_epi32(right.coords, left.coords), width);
+    // Unclipped, the first pixel has the left end's values: its lookups need
+    // not wait for the divisions.
+    if (skipped != 0) {
+        z += dz * skipped;
+        value = _mm_add_epi32(value, _mm_mullo_epi32(slope, _mm_set1_epi32(skipped)));
+    }
+    // Texture rows are 2 KB apart, so a span's texels are a line or two of
+    // one texel row, and where v grows down the screen the rows a few pixel
+    // rows below move on to the next texel row: ask for its line at the
+    // span's first texel now, while the lines of this row are in use. Where v
+    // falls instead, the hint costs one instruction and a line not read.
+    const uint32_t first_texel = bump_lookup_of(value).texel;
+    _mm_prefetch(reinterpret_cast<const char*>(k.texture_map + ((first_texel + MAP_SIZE) & MAP_INDEX_MASK)),
+                 _MM_HINT_T0);
+    fill_bump_pixels(row, count, z, dz, value, slope, color_of);
+}
+
+// The same spans in groups of eight, for processors with AVX2 (chosen once
+// at start-up): the bump light of bump_lights_eight.h times the texels at the
+// bump texels, read as runs where they lie close (texels8).
+struct SharedBumpTexturedRuleEightWide {
+    using Edges = SharedBumpTexturedEdges;
+    using Constants = SharedBumpTexturedRule::Constants;
+    using SpanEnd = BumpValues;
+    static constexpr int32_t FIRST_ROW = 0;
+    // Shorter spans go one pixel at a time: a group would look up more
+    // lanes than they have pixels.
+    static constexpr int32_t SHORTEST_GROUPED_SPAN = 5;
+
+    static SpanEnd span_end(const Edges::Values& v) { return v; }
+    [[gnu::target("avx2")]] static void fill_span(const RasterTarget& t, const Constants& k, int32_t y,
+                                                  const SpanExtent& s, const SpanEnd& left, const SpanEnd& right);
+};
+
+// The shared-coordinate walk's two paths on its vertices (depth, bump u =
+// texture u, bump v = texture v, light u, light v): one pixel at a time, and
+// groups of eight (AVX2 only).
+void draw_shared_bump_textured_triangle_one_by_one(const FixedVertex<5>& v0, const FixedVertex<5>& v1,
+                                                   const FixedVertex<5>& v2, const SharedBumpTexturedRule::Constants& k,
+                                                   const RasterTarget& t);
+void draw_shared_bump_textured_triangle_eight_wide(const FixedVertex<5>& v0, const FixedVertex<5>& v1,
+                                                   const FixedVertex<5>& v2, const SharedBumpTexturedRule::Constants& k,
+                                                   const RasterTarget& t);
+
 // The three maps are 512 x 512 entries.
 void draw_bump_textured_triangle(const BumpTexVertex& v0, const BumpTexVertex& v1, const BumpTexVertex& v2,
                                  const uint32_t* environment_map, const uint8_t* bump_map, const uint32_t* texture_map,

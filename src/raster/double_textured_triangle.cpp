@@ -37,17 +37,6 @@ void DoubleTexturedRule::fill_span(const RasterTarget& t, const Constants& k, in
 
 namespace {
 
-// modulate_bytes for eight texel pairs; the unpacks and the pack work within
-// each 128-bit half, so every texel keeps its lane.
-[[gnu::target("avx2")]] __m256i modulate_bytes8(__m256i a, __m256i b) {
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i low =
-        _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(b, zero)), 8);
-    const __m256i high =
-        _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b, zero)), 8);
-    return _mm256_packus_epi16(low, high);
-}
-
 FixedVertex<5> walk_vertex(const DoubleTexVertex& v) {
     return {v.pos, {v.depth, uint16_t(v.tex.u), uint16_t(v.tex.v), uint16_t(v.env.u), uint16_t(v.env.v)}};
 }

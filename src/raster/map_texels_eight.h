@@ -45,3 +45,14 @@
     }
     return gather8(map, index);
 }
+
+// modulate_bytes for eight texel pairs; the unpacks and the pack work within
+// each 128-bit half, so every texel keeps its lane.
+[[gnu::target("avx2")]] inline __m256i modulate_bytes8(__m256i a, __m256i b) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i low =
+        _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(b, zero)), 8);
+    const __m256i high =
+        _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b, zero)), 8);
+    return _mm256_packus_epi16(low, high);
+}

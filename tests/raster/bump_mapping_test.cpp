@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "map_techniques.h"
+#include "raster/bump_lights_eight.h"
 #include "raster/bump_textured_triangle.h"
 #include "raster/bump_triangle.h"
+#include "raster/gouraud_triangle.h"
 #include "raster/rounded_edges.h"
 #include "raster/span_pixels.h"
 #include "raster/triangle_walk.h"
@@ -252,6 +254,87 @@ TEST(BumpLight, SharedLookupOfColumnAndRowTogetherEqualsThePlainOne) {
     }
 }
 
+// bump_slopes8 and bump_lights8 for one group, their lanes into arrays.
+struct Lights8 {
+    int32_t u[8], v[8];
+    uint32_t light[8];
+};
+
+[[gnu::target("avx2")]] Lights8 lights8_of(const uint8_t* heights, const uint32_t* env, const uint32_t (&b)[8],
+                                           const uint32_t (&light_u)[8], const uint32_t (&light_v)[8],
+                                           const int32_t (&wanted)[8], uint32_t back) {
+    const BumpSlopes8 slope = bump_slopes8(heights, load8(b), load8(wanted), back);
+    Lights8 out;
+    store8(out.u, slope.u);
+    store8(out.v, slope.v);
+    store8(out.light, bump_lights8(env, slope, load8(light_u), load8(light_v)));
+    return out;
+}
+
+// The eight-lane slopes read the rows of a run once and shuffle each lane's
+// neighbours out of them, or read every lane on its own: either way each
+// wanted lane has bump_slopes_at's slopes and bump_light_at's light. Runs
+// rising and falling, across a row end, at the first and last bases whose
+// rows lie inside the map and just beyond them, on rows 0 and 511, with a
+// wanted lane outside the run and with unwanted lanes anywhere in the map.
+TEST(BumpLight, EightLaneSlopesAndLightsEqualThePlainOnes) {
+    if (!cpu_has_avx2()) GTEST_SKIP() << "no AVX2";
+    std::mt19937 rng(28);
+    const std::vector<uint32_t> env = random_color_map(29);
+    const std::vector<uint8_t> heights = random_height_map(30);
+    constexpr int32_t ON = -1, OFF = 0;
+    struct Case {
+        const char* what;
+        uint32_t first;  // lane 0's texel for back = 0, lane 7's place for back = 7
+        uint32_t back;
+        int32_t offset[8];  // texel - first
+        int32_t wanted[8];
+    } const cases[] = {
+        {"rising inside", 100000, 0, {0, 0, 1, 2, 2, 3, 4, 5}, {ON, ON, ON, ON, ON, ON, ON, ON}},
+        {"falling inside", 100000, 7, {7, 6, 6, 5, 3, 2, 1, 0}, {ON, ON, ON, ON, ON, ON, ON, ON}},
+        {"one texel", 7777, 0, {0, 0, 0, 0, 0, 0, 0, 0}, {ON, ON, ON, ON, ON, ON, ON, ON}},
+        {"across a row end", 1021, 0, {0, 1, 2, 3, 4, 5, 6, 7}, {ON, ON, ON, ON, ON, ON, ON, ON}},
+        {"first base inside", 516, 0, {0, 1, 1, 2, 3, 4, 6, 7}, {ON, ON, ON, ON, ON, ON, ON, ON}},
+        {"one before it", 515, 0, {0, 1, 1, 2, 3, 4, 6, 7}, {ON, ON, ON, ON, ON, ON, ON, ON}},
+        {"last base inside", 261620, 0, {0, 1, 2, 3, 4, 5, 6, 7}, {ON, ON, ON, ON, ON, ON, ON, ON}},
+        {"one after it", 261621, 0, {0, 1, 2, 3, 4, 5, 6, 6}, {ON, ON, ON, ON, ON, ON, ON, ON}},
+        {"row 0", 3, 0, {0, 1, 2, 3, 4, 5, 6, 7}, {ON, ON, ON, ON, ON, ON, ON, ON}},
+        {"row 0 falling", 0, 7, {7, 6, 5, 4, 3, 2, 1, 0}, {ON, ON, ON, ON, ON, ON, ON, ON}},
+        {"row 511", 262136, 0, {0, 1, 2, 3, 4, 5, 6, 7}, {ON, ON, ON, ON, ON, ON, ON, ON}},
+        {"a wanted lane past the run", 50000, 0, {0, 1, 2, 3, 4, 5, 6, 8}, {ON, ON, ON, ON, ON, ON, ON, ON}},
+        {"a wanted lane before it", 50000, 0, {0, 1, 2, -1, 4, 5, 6, 7}, {ON, ON, ON, ON, ON, ON, ON, ON}},
+        {"unwanted lanes far away",
+         60000,
+         0,
+         {0, 1, -60000, 2, 202143, 3, -59999, 4},
+         {ON, ON, OFF, ON, OFF, ON, OFF, ON}},
+        {"only lane 3 wanted", 70000, 7, {7, 100, 6, 5, -5000, 2, 9, 0}, {OFF, OFF, OFF, ON, OFF, OFF, OFF, OFF}},
+    };
+    std::uniform_int_distribution<int32_t> light(-300 * 256, 812 * 256), near_border(-40 * 256, 40 * 256);
+    for (const Case& c : cases) {
+        for (int trial = 0; trial < 20; ++trial) {
+            uint32_t b[8], light_u[8], light_v[8];
+            for (int k = 0; k < 8; ++k) {
+                b[k] = (c.first + uint32_t(c.offset[k])) & MAP_INDEX_MASK;
+                // Now and then close to a map border, where the shifts carry
+                // the lookup off the map.
+                const bool border = trial % 2 == 1;
+                light_u[k] = uint32_t(border ? near_border(rng) + (k % 2) * 511 * 256 : light(rng));
+                light_v[k] = uint32_t(border ? near_border(rng) + (k / 4) * 511 * 256 : light(rng));
+            }
+            const Lights8 eight = lights8_of(heights.data(), env.data(), b, light_u, light_v, c.wanted, c.back);
+            for (int k = 0; k < 8; ++k) {
+                if (c.wanted[k] == OFF) continue;
+                const BumpSlopes plain = bump_slopes_at(heights.data(), b[k]);
+                ASSERT_EQ(eight.u[k], plain.u) << c.what << ", lane " << k;
+                ASSERT_EQ(eight.v[k], plain.v) << c.what << ", lane " << k;
+                const BumpLookup l{b[k], int32_t(light_u[k] >> 8), int32_t(light_v[k] >> 8)};
+                ASSERT_EQ(eight.light[k], bump_light_at(env.data(), heights.data(), l)) << c.what << ", lane " << k;
+            }
+        }
+    }
+}
+
 TEST(BumpTriangle, SpansFollowThePixelRule) {
     std::mt19937 rng(21);
     const std::vector<uint32_t> env = random_color_map(3);
@@ -299,6 +382,115 @@ TEST(BumpTexturedTriangle, SharedCoordinateSpansFollowThePixelRule) {
         rng, {env.data(), heights.data(), texture.data()}, all_rounded, [&](const std::array<uint32_t, 5>& a) {
             return bump_textured_color(env.data(), heights.data(), texture.data(), a[1], a[2], a[3], a[4], a[1], a[2]);
         });
+}
+
+// The eight-lane shared-coordinate spans (AVX2), from the plain arrays of
+// span ends the span tests draw.
+struct SharedBumpTexturedEightWideSpanOfArrays {
+    using Constants = SharedBumpTexturedRule::Constants;
+    static void fill_span(const RasterTarget& t, const Constants& k, int32_t y, const SpanExtent& s,
+                          const std::array<int32_t, 5>& left, const std::array<int32_t, 5>& right) {
+        SharedBumpTexturedRuleEightWide::fill_span(t, k, y, s, BumpSpanOfArrays::values_of(left),
+                                                   BumpSpanOfArrays::values_of(right));
+    }
+};
+
+// Groups of eight on magnified maps, where the bump texels of a group lie in
+// a run, and off them: runs rising and falling, crossing a texel row, at the
+// first and last rows of the BumpMap, past a run, with light coordinates
+// reaching off the map; every span length of the table, cut at either border
+// or inside; and spans ending at the very end of buffers that end there. The
+// one-set rule's pixels, one by one.
+TEST(BumpTexturedTriangle, EightLaneSharedSpansFollowThePixelRule) {
+    if (!cpu_has_avx2()) GTEST_SKIP() << "no AVX2";
+    using namespace span_test;
+    std::mt19937 rng(31);
+    const std::vector<uint32_t> env = random_color_map(32), texture = random_color_map(33);
+    const std::vector<uint8_t> heights = random_height_map(34);
+    const SharedBumpTexturedRule::Constants k{env.data(), heights.data(), texture.data()};
+    auto color = [&](const std::array<uint32_t, 5>& a) {
+        return bump_textured_color(env.data(), heights.data(), texture.data(), a[1], a[2], a[3], a[4], a[1], a[2]);
+    };
+    expect_span_matches<SharedBumpTexturedEightWideSpanOfArrays, 5>(rng, k, all_rounded, color);
+
+    struct Case {
+        const char* what;
+        int32_t bump_u[2], bump_v[2], light_u[2], light_v[2];  // 24.8, left and right end
+    } const cases[] = {
+        {"rising within a run",
+         {100 * 256, 104 * 256 + 7},
+         {40 * 256 + 3, 40 * 256 + 3},
+         {200 * 256, 230 * 256},
+         {90 * 256, 95 * 256}},
+        {"falling within a run",
+         {104 * 256, 100 * 256},
+         {40 * 256, 40 * 256 + 200},
+         {230 * 256, 200 * 256},
+         {95 * 256, 90 * 256}},
+        {"past a run", {100 * 256, 140 * 256}, {40 * 256, 40 * 256}, {200 * 256, 230 * 256}, {90 * 256, 95 * 256}},
+        {"crossing a texel row",
+         {100 * 256, 103 * 256},
+         {40 * 256 + 100, 41 * 256 + 100},
+         {100 * 256, 120 * 256},
+         {50 * 256, 50 * 256}},
+        {"across a row end", {508 * 256, 514 * 256}, {7 * 256, 7 * 256}, {100 * 256, 120 * 256}, {50 * 256, 50 * 256}},
+        {"on the first row", {300 * 256, 304 * 256}, {0, 200}, {100 * 256, 120 * 256}, {50 * 256, 50 * 256}},
+        {"on the second row", {0, 6 * 256}, {1 * 256, 1 * 256}, {100 * 256, 120 * 256}, {50 * 256, 50 * 256}},
+        {"on the last row",
+         {505 * 256, 511 * 256 + 255},
+         {511 * 256, 511 * 256 + 255},
+         {100 * 256, 120 * 256},
+         {50 * 256, 50 * 256}},
+        {"on the next to last row",
+         {505 * 256, 511 * 256},
+         {510 * 256, 510 * 256},
+         {100 * 256, 120 * 256},
+         {50 * 256, 50 * 256}},
+        {"light off the map",
+         {100 * 256, 104 * 256},
+         {40 * 256, 40 * 256},
+         {-20 * 256, 20 * 256},
+         {500 * 256, 530 * 256}},
+    };
+    std::uniform_int_distribution<int32_t> depth(-8388608, 8388352);
+    for (const Case& c : cases) {
+        for (int32_t count : COUNTS) {
+            for (int trial = 0; trial < 8; ++trial) {
+                const SpanExtent s = random_extent(rng, count, W);
+                const std::array<int32_t, 5> l{depth(rng), c.bump_u[0], c.bump_v[0], c.light_u[0], c.light_v[0]};
+                const std::array<int32_t, 5> r{depth(rng), c.bump_u[1], c.bump_v[1], c.light_u[1], c.light_v[1]};
+                Canvas kernel = Canvas::fixed(W, H);
+                prepare_row(rng, kernel, l[0], r[0]);
+                Canvas reference = kernel;
+                SharedBumpTexturedEightWideSpanOfArrays::fill_span(kernel.target(), k, ROW, s, l, r);
+                fill_span_one_by_one<5>(reference, s, l, r, all_rounded, color);
+                ASSERT_EQ(kernel.depth, reference.depth) << c.what << ", count " << count << " trial " << trial;
+                ASSERT_EQ(kernel.color, reference.color) << c.what << ", count " << count << " trial " << trial;
+            }
+        }
+    }
+
+    // At the very end of exactly-sized buffers a group may not reach past
+    // the last pixel.
+    for (int32_t count : COUNTS) {
+        const SpanExtent s{W - count, W, W - count, W};
+        const auto l = random_ends<5>(rng), r = random_ends<5>(rng);
+        std::vector<uint32_t> color_buffer(size_t(W) * H);
+        std::vector<int32_t> depth_buffer(size_t(W) * H);
+        std::uniform_int_distribution<int32_t> near(std::min(l[0], r[0]) - 100, std::max(l[0], r[0]) + 100);
+        for (size_t i = 0; i < color_buffer.size(); ++i) {
+            color_buffer[i] = std::uniform_int_distribution<uint32_t>()(rng);
+            depth_buffer[i] = near(rng);
+        }
+        std::vector<uint32_t> plain_color = color_buffer;
+        std::vector<int32_t> plain_depth = depth_buffer;
+        SharedBumpTexturedEightWideSpanOfArrays::fill_span({color_buffer.data(), depth_buffer.data(), nullptr, W, H}, k,
+                                                           H - 1, s, l, r);
+        SharedBumpTexturedSpanOfArrays::fill_span({plain_color.data(), plain_depth.data(), nullptr, W, H}, k, H - 1, s,
+                                                  l, r);
+        ASSERT_EQ(depth_buffer, plain_depth) << "count " << count;
+        ASSERT_EQ(color_buffer, plain_color) << "count " << count;
+    }
 }
 
 TEST(BumpTexturedTriangle, WhiteLightGives255Of256OfTheTexture) {
