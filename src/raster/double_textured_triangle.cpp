@@ -57,50 +57,25 @@ FixedVertex<5> walk_vertex(const DoubleTexVertex& v) {
         fill_pixels<DoubleTexturedRule>(row, k, DoubleTexturedRule::span(s, left, right), 0, count);
         return;
     }
-    const int32_t width = s.width();
-    // The four coordinate slopes and the depth slope from one eight-lane
-    // division: the coordinates' quotients rounded as rounded_span_slopes4
-    // rounds them, the depth's truncated, which for a difference below 2^24
-    // (every depth lies between its vertices' 16-bit values * 256) is the
-    // integer quotient (see truncated_span_slopes4).
-    const __m256 quotient =
-        _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_setr_m128i(_mm_sub_epi32(right.map, left.map),
-                                                           _mm_cvtsi32_si128(right.depth - left.depth))),
-                      _mm256_set1_ps(static_cast<float>(width)));
-    const __m128i map_slope = _mm_cvtps_epi32(_mm256_castps256_ps128(quotient));
-    const __m128i depth_slope = _mm_cvttps_epi32(_mm256_extractf128_ps(quotient, 1));
-    // Every lane starts from the left end, pixel k lying skipped + k pixels
-    // right of it: a left clip needs no products of its own. Each value is a
-    // vector of the eight pixels in order, so each map's indices come out of
-    // its own coordinates lane by lane.
-    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    const __m256i at = _mm256_add_epi32(lane, _mm256_set1_epi32(s.skipped()));
-    __m256i z = eight_lanes_of_value<0>(_mm_cvtsi32_si128(left.depth), depth_slope, at);
-    // tex u, tex v, env u, env v
-    __m256i value[4] = {
-        eight_lanes_of_value<0>(left.map, map_slope, at), eight_lanes_of_value<1>(left.map, map_slope, at),
-        eight_lanes_of_value<2>(left.map, map_slope, at), eight_lanes_of_value<3>(left.map, map_slope, at)};
-    // Which way each map's texels run from lane 0 (texels8).
-    const uint32_t tex_back = _mm_cvtsi128_si32(map_slope) < 0 ? 7 : 0;
-    const uint32_t env_back = _mm_extract_epi32(map_slope, 2) < 0 ? 7 : 0;
+    // The depth's slope truncated; the coordinates in pixel order, so each
+    // map's indices come out of its own coordinates lane by lane.
+    EightLaneSpan span = eight_lane_span(s, left.map, left.depth, right.map, right.depth, false);
+    // Which way each map's texels run from lane 0 (texels8): tex u, tex v,
+    // env u, env v.
+    const uint32_t tex_back = _mm_cvtsi128_si32(span.slope) < 0 ? 7 : 0;
+    const uint32_t env_back = _mm_extract_epi32(span.slope, 2) < 0 ? 7 : 0;
     for (int32_t i = 0;;) {
-        const __m256i stored = load8(row.depth + i);
-        const __m256i pass =
-            _mm256_and_si256(_mm256_cmpgt_epi32(stored, z), _mm256_cmpgt_epi32(_mm256_set1_epi32(count - i), lane));
+        const DepthGroup8 g = depth_test8(row, i, count, span.depth);
         // A group whose pixels are all hidden reads no texel.
-        if (!_mm256_testz_si256(pass, pass)) {
-            const __m256i colors =
-                modulate_bytes8(texels8(k.texture_map, wrapped_map_index8(value[0], value[1]), pass, tex_back),
-                                texels8(k.environment_map, wrapped_map_index8(value[2], value[3]), pass, env_back));
-            store8(row.depth + i, _mm256_blendv_epi8(stored, z, pass));
-            store8(row.color + i, _mm256_blendv_epi8(load8(row.color + i), colors, pass));
+        if (any_passes(g)) {
+            const __m256i colors = modulate_bytes8(
+                texels8(k.texture_map, wrapped_map_index8(span.value[0], span.value[1]), g.pass, tex_back),
+                texels8(k.environment_map, wrapped_map_index8(span.value[2], span.value[3]), g.pass, env_back));
+            store8_passing(row, i, g, span.depth, colors);
         }
         i += 8;
         if (i >= count) return;
-        z = _mm256_add_epi32(z, eight_step_of_value<0>(depth_slope));
-        const __m256i step[4] = {eight_step_of_value<0>(map_slope), eight_step_of_value<1>(map_slope),
-                                 eight_step_of_value<2>(map_slope), eight_step_of_value<3>(map_slope)};
-        for (int a = 0; a < 4; ++a) value[a] = _mm256_add_epi32(value[a], step[a]);
+        next_group(span);
     }
 }
 

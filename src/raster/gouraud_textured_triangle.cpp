@@ -131,13 +131,8 @@ void GouraudTexturedRuleEightWide::fill_span(const RasterTarget& t, const Consta
         eight_lanes_of_value<2>(left.shade, shade_slope, at), eight_lanes_of_value<3>(left.shade, shade_slope, at),
         eight_lanes_of_value<0>(left.tex, tex_slope, at),     eight_lanes_of_value<1>(left.tex, tex_slope, at)};
     for (int32_t i = 0;;) {
-        const __m256i stored = load8(row.depth + i);
-        const __m256i pass = _mm256_and_si256(_mm256_cmpgt_epi32(stored, value[0]),
-                                              _mm256_cmpgt_epi32(_mm256_set1_epi32(count - i), lane));
-        if (!_mm256_testz_si256(pass, pass)) {
-            store8(row.depth + i, _mm256_blendv_epi8(stored, value[0], pass));
-            store8(row.color + i, _mm256_blendv_epi8(load8(row.color + i), colors8(k, value, pass, back), pass));
-        }
+        const DepthGroup8 g = depth_test8(row, i, count, value[0]);
+        if (any_passes(g)) store8_passing(row, i, g, value[0], colors8(k, value, g.pass, back));
         i += 8;
         if (i >= count) return;
         const __m256i step[N] = {eight_step_of_value<0>(shade_slope), eight_step_of_value<1>(shade_slope),

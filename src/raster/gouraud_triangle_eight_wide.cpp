@@ -26,13 +26,8 @@ namespace {
     const __m256i step[GouraudRule::N] = {lane_to_eight<0>(group_step), lane_to_eight<1>(group_step),
                                           lane_to_eight<2>(group_step), lane_to_eight<3>(group_step)};
     for (int32_t i = 0; i < count; i += 8) {
-        const __m256i stored = load8(row.depth + i);
-        const __m256i pass = _mm256_and_si256(_mm256_cmpgt_epi32(stored, value[0]),
-                                              _mm256_cmpgt_epi32(_mm256_set1_epi32(count - i), lane));
-        if (!_mm256_testz_si256(pass, pass)) {
-            store8(row.depth + i, _mm256_blendv_epi8(stored, value[0], pass));
-            store8(row.color + i, _mm256_blendv_epi8(load8(row.color + i), GouraudRule::colors8({}, value), pass));
-        }
+        const DepthGroup8 g = depth_test8(row, i, count, value[0]);
+        if (any_passes(g)) store8_passing(row, i, g, value[0], GouraudRule::colors8({}, value));
         for (int a = 0; a < GouraudRule::N; ++a) value[a] = _mm256_add_epi32(value[a], step[a]);
     }
 }
