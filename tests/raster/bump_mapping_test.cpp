@@ -475,21 +475,11 @@ TEST(BumpTexturedTriangle, EightLaneSharedSpansFollowThePixelRule) {
     for (int32_t count : COUNTS) {
         const SpanExtent s{W - count, W, W - count, W};
         const auto l = random_ends<5>(rng), r = random_ends<5>(rng);
-        std::vector<uint32_t> color_buffer(size_t(W) * H);
-        std::vector<int32_t> depth_buffer(size_t(W) * H);
-        std::uniform_int_distribution<int32_t> near(std::min(l[0], r[0]) - 100, std::max(l[0], r[0]) + 100);
-        for (size_t i = 0; i < color_buffer.size(); ++i) {
-            color_buffer[i] = std::uniform_int_distribution<uint32_t>()(rng);
-            depth_buffer[i] = near(rng);
-        }
-        std::vector<uint32_t> plain_color = color_buffer;
-        std::vector<int32_t> plain_depth = depth_buffer;
-        SharedBumpTexturedEightWideSpanOfArrays::fill_span({color_buffer.data(), depth_buffer.data(), nullptr, W, H}, k,
-                                                           H - 1, s, l, r);
-        SharedBumpTexturedSpanOfArrays::fill_span({plain_color.data(), plain_depth.data(), nullptr, W, H}, k, H - 1, s,
-                                                  l, r);
-        ASSERT_EQ(depth_buffer, plain_depth) << "count " << count;
-        ASSERT_EQ(color_buffer, plain_color) << "count " << count;
+        ExactBuffers kernel = exact_buffers(rng, l[0], r[0]), plain = kernel;
+        SharedBumpTexturedEightWideSpanOfArrays::fill_span(kernel.target(), k, H - 1, s, l, r);
+        SharedBumpTexturedSpanOfArrays::fill_span(plain.target(), k, H - 1, s, l, r);
+        ASSERT_EQ(kernel.depth, plain.depth) << "count " << count;
+        ASSERT_EQ(kernel.color, plain.color) << "count " << count;
     }
 }
 

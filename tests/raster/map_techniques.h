@@ -67,6 +67,27 @@ inline void prepare_row(std::mt19937& rng, Canvas& c, int32_t z_left, int32_t z_
     }
 }
 
+// Buffers of exactly W x H pixels, so that a sanitizer sees any access past
+// them, with random colors and stored depths around a span's own (ends z_left
+// and z_right), for spans that end at the very end of the buffers.
+struct ExactBuffers {
+    std::vector<uint32_t> color;
+    std::vector<int32_t> depth;
+    std::vector<uint8_t> marks;
+    RasterTarget target() { return {color.data(), depth.data(), marks.data(), W, H}; }
+};
+
+inline ExactBuffers exact_buffers(std::mt19937& rng, int32_t z_left, int32_t z_right) {
+    ExactBuffers b{std::vector<uint32_t>(size_t(W) * H), std::vector<int32_t>(size_t(W) * H),
+                   std::vector<uint8_t>(size_t(W) * H)};
+    std::uniform_int_distribution<int32_t> near(std::min(z_left, z_right) - 100, std::max(z_left, z_right) + 100);
+    for (size_t i = 0; i < b.color.size(); ++i) {
+        b.color[i] = std::uniform_int_distribution<uint32_t>()(rng);
+        b.depth[i] = near(rng);
+    }
+    return b;
+}
+
 }  // namespace span_test
 
 // How a span's per-pixel slope of attribute k (0 = depth) is formed.

@@ -132,23 +132,13 @@ TYPED_TEST(DoubleTexturedSpans, SpansAtTheEndOfTheBuffersEqualThePlainRule) {
     for (int32_t count : COUNTS) {
         const SpanExtent s{W - count, W, W - count, W};
         const auto l = random_ends<5>(rng), r = random_ends<5>(rng);
-        std::vector<uint32_t> color(size_t(W) * H);
-        std::vector<int32_t> depth(size_t(W) * H);
-        std::vector<uint8_t> marks(size_t(W) * H);
-        std::uniform_int_distribution<int32_t> near(std::min(l[0], r[0]) - 100, std::max(l[0], r[0]) + 100);
-        for (size_t i = 0; i < color.size(); ++i) {
-            color[i] = std::uniform_int_distribution<uint32_t>()(rng);
-            depth[i] = near(rng);
-        }
-        std::vector<uint32_t> plain_color = color;
-        std::vector<int32_t> plain_depth = depth;
-        TypeParam::fill_span({color.data(), depth.data(), marks.data(), W, H}, k, H - 1, s, l, r);
-        const RasterTarget plain{plain_color.data(), plain_depth.data(), marks.data(), W, H};
+        ExactBuffers kernel = exact_buffers(rng, l[0], r[0]), plain = kernel;
+        TypeParam::fill_span(kernel.target(), k, H - 1, s, l, r);
         const DoubleTexturedRule::SpanEnd left{lanes_of(l, 1), l[0]}, right{lanes_of(r, 1), r[0]};
-        fill_pixels<DoubleTexturedRule>(span_row(plain, H - 1, s.begin), k, DoubleTexturedRule::span(s, left, right), 0,
-                                        count);
-        ASSERT_EQ(depth, plain_depth) << "count " << count;
-        ASSERT_EQ(color, plain_color) << "count " << count;
+        fill_pixels<DoubleTexturedRule>(span_row(plain.target(), H - 1, s.begin), k,
+                                        DoubleTexturedRule::span(s, left, right), 0, count);
+        ASSERT_EQ(kernel.depth, plain.depth) << "count " << count;
+        ASSERT_EQ(kernel.color, plain.color) << "count " << count;
     }
 }
 
