@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <random>
 #include <vector>
 
 #include "raster/raster.h"
@@ -54,3 +55,19 @@ struct Canvas {
         return true;
     }
 };
+
+// A vertex coordinate for random triangles around a small view: one time in
+// six at either end of the 16-bit range or anywhere in it, otherwise in
+// -80..130.
+inline int16_t random_vertex_coordinate(std::mt19937& rng) {
+    switch (std::uniform_int_distribution<int>(0, 5)(rng)) {
+        case 0:
+            return -32768;
+        case 1:
+            return 32767;
+        case 2:
+            return int16_t(std::uniform_int_distribution<int>(-32768, 32767)(rng));
+        default:
+            return int16_t(std::uniform_int_distribution<int>(-80, 130)(rng));
+    }
+}

@@ -546,19 +546,8 @@ void expect_triangles_match_the_plain_form(DrawGouraudTextured draw) {
     // range, with random attributes (lights mostly 0..255, as the frame hands
     // them in).
     std::uniform_int_distribution<int> pick(0, 5);
-    std::uniform_int_distribution<int> near(-80, 130), any(-32768, 32767), channel(0, 255), any_channel(0, 65535);
-    auto coordinate = [&]() -> int16_t {
-        switch (pick(rng)) {
-            case 0:
-                return -32768;
-            case 1:
-                return 32767;
-            case 2:
-                return int16_t(any(rng));
-            default:
-                return int16_t(near(rng));
-        }
-    };
+    std::uniform_int_distribution<int> any(-32768, 32767), channel(0, 255), any_channel(0, 65535);
+    auto coordinate = [&] { return random_vertex_coordinate(rng); };
     auto light = [&]() { return uint16_t(pick(rng) == 0 ? any_channel(rng) : channel(rng)); };
     for (int trial = 0; trial < 2000; ++trial) {
         GouraudTexVertex v[3];

@@ -462,21 +462,7 @@ TEST(TriangleWalk, ExtremeCoordinatesStayInsideTheBuffers) {
         EXPECT_TRUE(diagonal.guards_intact());
 
         std::mt19937 rng(1234);
-        std::uniform_int_distribution<int> pick(0, 5);
-        std::uniform_int_distribution<int> near(-80, 130);
-        std::uniform_int_distribution<int> any(-32768, 32767);
-        auto coordinate = [&]() -> int16_t {
-            switch (pick(rng)) {
-                case 0:
-                    return -32768;
-                case 1:
-                    return 32767;
-                case 2:
-                    return int16_t(any(rng));
-                default:
-                    return int16_t(near(rng));
-            }
-        };
+        auto coordinate = [&] { return random_vertex_coordinate(rng); };
         Canvas c = canvas_for(r, W, H);
         for (int i = 0; i < 3000; ++i) {
             const ScreenPoint p[3] = {
