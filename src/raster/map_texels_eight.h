@@ -16,16 +16,11 @@
     return _mm256_and_si256(_mm256_add_epi32(row, _mm256_srli_epi32(u, 8)), _mm256_set1_epi32(int32_t{MAP_INDEX_MASK}));
 }
 
-// The texels of map at the eight indices, read one by one: the indices go
-// through memory once, as a whole, and each is read back on its own.
+// The texels of map at the eight indices (each below 2^18), read one by
+// one: the indices leave the vector as four 64-bit pairs.
 [[gnu::target("avx2")]] inline __m256i gather8(const uint32_t* map, __m256i index) {
-    alignas(32) uint32_t at[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
-    const __m128i low = _mm_setr_epi32(static_cast<int32_t>(map[at[0]]), static_cast<int32_t>(map[at[1]]),
-                                       static_cast<int32_t>(map[at[2]]), static_cast<int32_t>(map[at[3]]));
-    const __m128i high = _mm_setr_epi32(static_cast<int32_t>(map[at[4]]), static_cast<int32_t>(map[at[5]]),
-                                        static_cast<int32_t>(map[at[6]]), static_cast<int32_t>(map[at[7]]));
-    return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+    return _mm256_setr_m128i(gather4_paired(map, _mm256_castsi256_si128(index)),
+                             gather4_paired(map, _mm256_extracti128_si256(index, 1)));
 }
 
 // The texels of map at the eight indices (each inside the map), of which only
