@@ -255,10 +255,19 @@ int main(int argc, char **argv) {
     glClearColor(0, 0, 0, 0);
     glClearDepth(1.0);
 
-    /* Maps: random heights, and colour maps that are never black. */
+    /* Maps: random heights smoothed four times in place, each height the
+     * mean of its four neighbours (wrapping), as the bench's BumpMap is, so
+     * the lookups stray as far from the normal as ours do; colour maps that
+     * are never black. */
     uint8_t *bytes = xcalloc(512 * 512, 4);
     srand(7);
     for (int i = 0; i < 512 * 512; i++) bytes[i] = (uint8_t)(rand() & 255);
+    for (int pass = 0; pass < 4; pass++)
+        for (int i = 0; i < 512 * 512; i++) {
+            const int mask = 512 * 512 - 1;
+            bytes[i] = (uint8_t)((bytes[(i - 1) & mask] + bytes[(i + 1) & mask] + bytes[(i - 512) & mask] +
+                                  bytes[(i + 512) & mask]) >> 2);
+        }
     map_texture(0, GL_LUMINANCE, bytes, GL_REPEAT);
     for (int y = 0; y < 512; y++)
         for (int x = 0; x < 512; x++) {
