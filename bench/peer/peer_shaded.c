@@ -53,9 +53,12 @@ static int cmp_double(const void *a, const void *b) {
     return (x > y) - (x < y);
 }
 
-/* The bench's UV sphere: rings * segments * 2 triangles, poles on y,
- * texture coordinates (s / segments, (r + 1) / (rings + 1)), unit normals
- * equal to the positions. */
+/* The positions and faces of the bench's UV sphere (bench/uv_sphere.cpp,
+ * kept in step by hand: this program is C and outside the build), so both
+ * draw the same triangles in the same order: rings * segments * 2
+ * triangles, poles on y. Texture coordinates are gl-anchor's
+ * (s / segments, (r + 1) / (rings + 1)); the bench forms its own from the
+ * positions. Unit normals equal the positions. */
 typedef struct {
     int nv, nf;
     float *pos, *uv;
