@@ -87,8 +87,15 @@ const char* sample_objects_folder() {
 bool open_object_file() {
     char path[OBJECT_PATH_SIZE] = {};
     const char* folder = sample_objects_folder();
-    if (!platform_open_file_dialog(*folder ? folder : nullptr, OBJECT_FILTERS, int(std::size(OBJECT_FILTERS)), path,
-                                   sizeof path)) {
+    const DialogResult result = platform_open_file_dialog(*folder ? folder : nullptr, OBJECT_FILTERS,
+                                                          int(std::size(OBJECT_FILTERS)), path, sizeof path);
+    if (result == DialogResult::unavailable) {
+        // Not a cancel: nothing was asked. The binding has said why on
+        // standard error; a box would need the toolkit that just failed.
+        ExitCode = 1;
+        return false;
+    }
+    if (result == DialogResult::cancelled) {
         ExitCode = 0;
         return false;
     }

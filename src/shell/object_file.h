@@ -35,6 +35,7 @@ bool parse_object_file();
 const char* sample_objects_folder();
 
 // The start-up dialog and read. True with the ObjectFile filled. False when
-// the program must end: cancelled (ExitCode 0, nothing shown), or a file that
+// the program must end: cancelled (ExitCode 0, nothing shown), no dialog
+// could be shown (ExitCode 1, the binding has said why), or a file that
 // cannot be read (the object-file message shown, ExitCode 1).
 bool open_object_file();

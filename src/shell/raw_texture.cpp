@@ -68,8 +68,8 @@ void load_raw_texture() {
     char path[RAW_PATH_SIZE] = {};
     std::error_code error;
     const std::string here = std::filesystem::current_path(error).string();
-    if (!platform_open_file_dialog(error ? nullptr : here.c_str(), RAW_TEXTURE_FILTERS,
-                                   int(std::size(RAW_TEXTURE_FILTERS)), path, sizeof path)) {
+    if (platform_open_file_dialog(error ? nullptr : here.c_str(), RAW_TEXTURE_FILTERS,
+                                  int(std::size(RAW_TEXTURE_FILTERS)), path, sizeof path) != DialogResult::chosen) {
         return;
     }
     if (!read_raw_file(path) || !convert_raw_texture(RawFileBuffer.bytes, RawFileBuffer.size)) {

@@ -16,6 +16,7 @@
 #include "shell/object_file.h"
 #include "shell/panel.h"
 #include "shell/profile_input.h"
+#include "shell/status_line.h"
 #include "shell/window_procedure.h"
 #include "surfaces/profile.h"
 #include "surfaces/surfaces.h"
@@ -128,6 +129,7 @@ bool start_up_sequence(const StartUpPlan& plan) {
 
     reset_profile();  // the segment rotations to 0, the axis handles to their places
     clear_control_panel();
+    clear_status_line();
     vec4_normalize(ShadowPlane);
 
     // The generator is seeded once; the control points are its first
@@ -206,6 +208,7 @@ int frame_loop() {
         const uint8_t model = panel_value(ITEM_DRAW_MODEL);
         platform_print_text(TITLE_TEXT_X, TITLE_TEXT_Y, DrawModels[model < DRAW_MODEL_COUNT ? model : 0].name,
                             DRAW_MODEL_NAME_LENGTH);
+        draw_status_line();
         if (!editing) {
             platform_sleep(2);
         }

@@ -93,6 +93,9 @@ void window_procedure(const PlatformEvent& event) {
         case EventKind::window_destroyed:
             platform_post_quit(0);
             break;
+        case EventKind::file_dropped:
+            // Not acted on yet: a dropped file is ignored.
+            break;
         case EventKind::none:
         case EventKind::quit:
             // The frame loop ends at the quit request before it gets here.

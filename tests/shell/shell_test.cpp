@@ -170,7 +170,7 @@ TEST_F(ShellTest, NoDisplayEndsWithOneWithoutAWindowOrBox) {
 }
 
 TEST_F(ShellTest, WindowDestroyedEndsWithCodeZero) {
-    headless_script({{0, PlatformEvent{EventKind::window_destroyed, 0, 0, 0, 0}}});
+    headless_script({{0, PlatformEvent{EventKind::window_destroyed, 0, 0, 0, 0, nullptr}}});
     EXPECT_EQ(run_tessaline(), 0);
     EXPECT_EQ(Headless.polls, 2);
 }

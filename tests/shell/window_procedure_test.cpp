@@ -117,7 +117,7 @@ TEST_F(ShellTest, EscapeAndCloseEndTheProgramFromAnyState) {
         {{0, key_event(KEY_F2)}, {0, key_event(KEY_F2)}, {0, key_event(KEY_F2)}},  // "cur object" at "r.s."
         {{0, mouse_event(EventKind::left_down, 20, 40)}, {0, mouse_event(EventKind::mouse_move, 25, 45)}},
     };
-    for (const PlatformEvent& end : {key_event(KEY_ESCAPE), PlatformEvent{EventKind::window_destroyed, 0, 0, 0, 0}}) {
+    for (const PlatformEvent& end : {key_event(KEY_ESCAPE), PlatformEvent{EventKind::window_destroyed, 0, 0, 0, 0, nullptr}}) {
         for (size_t s = 0; s < states.size(); ++s) {
             SetUp();
             std::vector<ScriptedEvent> script = states[s];

@@ -1,6 +1,7 @@
 // The window-system interface: exactly the duties the shell needs, as free
-// functions. Two implementations exist (sdl/ for the real window, headless/
-// for tests and the bench tool); one is chosen at link time.
+// functions. Each binding (sdl/ for the desktop window, headless/ for tests
+// and the bench tool, and one per further platform) implements all of them;
+// one is chosen at link time.
 // All positions are client coordinates of the one window, origin top-left.
 #pragma once
 
@@ -17,6 +18,7 @@ enum class EventKind : uint8_t {
     mouse_move,
     window_destroyed,  // the user closed the window
     quit,              // the quit request; quit_code is the program's exit code
+    file_dropped,      // a file dropped on the window; path names it, x and y where it landed
 };
 
 struct PlatformEvent {
@@ -24,6 +26,8 @@ struct PlatformEvent {
     uint16_t key;
     int16_t x, y;
     int32_t quit_code;
+    // file_dropped only: zero-terminated, owned by the binding, valid until the next take.
+    const char* path;
 };
 
 struct FileFilter {
@@ -52,10 +56,23 @@ bool platform_message_waiting();
 bool platform_take_message(PlatformEvent* event);
 // Queues the quit request with an exit code.
 void platform_post_quit(int code);
-// Modal open-file dialog starting in start_folder, first filter preselected.
-// True with a zero-terminated path of at most path_size - 1 characters; false when cancelled.
-bool platform_open_file_dialog(const char* start_folder, const FileFilter* filters, int filter_count, char* path,
-                               size_t path_size);
+enum class DialogResult : uint8_t {
+    chosen,       // path holds the file
+    cancelled,    // the user closed the dialog without a file
+    unavailable,  // no dialog could be shown (the binding has said why on standard error)
+};
+// Modal open-file dialog starting in start_folder, first filter preselected,
+// with a zero-terminated path of at most path_size - 1 characters when chosen.
+// Mouse buttons released while it was open reach the window procedure as
+// releases afterwards; keys typed into it are not replayed.
+DialogResult platform_open_file_dialog(const char* start_folder, const FileFilter* filters, int filter_count,
+                                       char* path, size_t path_size);
+// Blocks until a message is waiting or timeout_ms have passed; true if one is
+// waiting (it stays queued). While it waits the binding repaints what the
+// window system exposed from the images last shown.
+bool platform_wait_message(unsigned timeout_ms);
+// Milliseconds of a monotonic clock with an arbitrary origin.
+uint64_t platform_clock_ms();
 // The two kinds of message box the program shows.
 enum class MessageStyle : uint8_t {
     startup_error,  // no owner, no caption, the error icon ("Startup failed.")
@@ -64,6 +81,10 @@ enum class MessageStyle : uint8_t {
 // Modal message box with a fixed text in the given style.
 void platform_message_box(const char* text, MessageStyle style);
 void platform_sleep(unsigned milliseconds);
+// The program has just written this file in the current directory. Where
+// written files do not stay with the user (the browser) the binding offers
+// it as a download; elsewhere this does nothing.
+void platform_offer_file(const char* path);
 // Asks for the window to be repainted after a dialog covered it.
 void platform_request_repaint();
 void platform_close_window();

@@ -42,7 +42,9 @@ struct HeadlessRecord {
     std::vector<MessageStyle> message_box_styles;  // one per entry of message_boxes
     std::vector<DialogRequest> dialogs;
     std::vector<FilledRect> filled;
+    std::vector<std::string> offered_files;  // platform_offer_file, in order
     int polls;   // calls of platform_message_waiting
+    int waits;   // calls of platform_wait_message
     int sleeps;  // calls of platform_sleep
     int repaints;
     int allocations;
@@ -52,9 +54,15 @@ struct HeadlessRecord {
 // A 0 x 0 screen stands for no display at all.
 void headless_reset(uint16_t screen_width, uint16_t screen_height);
 void headless_script(const std::vector<ScriptedEvent>& events);
-// Answers of the next open-file dialogs, in order; an empty string cancels.
+// Answers of the next open-file dialogs, in order; an empty string cancels,
+// HEADLESS_DIALOG_UNAVAILABLE stands for a dialog that cannot be shown.
 // With none left, a dialog is cancelled.
 void headless_dialog_answers(const std::vector<std::string>& paths);
+extern const char* const HEADLESS_DIALOG_UNAVAILABLE;
+// The monotonic clock stands still unless moved: by a test, by every poll
+// (step_per_poll, 0 by default), and by a wait that times out.
+void headless_advance_clock(uint64_t milliseconds);
+void headless_clock_step_per_poll(uint64_t milliseconds);
 // Makes allocation number n (1-based, counted since the reset) fail; 0 = none.
 void headless_fail_allocation(int n);
 // When the script is used up and nothing is queued for this many polls,
@@ -76,3 +84,5 @@ extern HeadlessRecord Headless;
 
 PlatformEvent key_event(uint16_t key);
 PlatformEvent mouse_event(EventKind kind, int16_t x, int16_t y);
+// A file dropped at (x, y); the path is kept until the next reset.
+PlatformEvent drop_event(const std::string& path, int16_t x = 0, int16_t y = 0);

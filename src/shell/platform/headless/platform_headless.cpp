@@ -22,6 +22,9 @@ int auto_quit_polls = 100000;
 int idle_polls = 0;
 bool keep_images = false;
 bool recording = true;
+uint64_t clock_ms = 0;
+uint64_t clock_step = 0;
+std::deque<std::string> dropped_paths;
 std::map<std::pair<int, int>, std::vector<uint32_t>> kept;
 std::map<std::pair<int, int>, std::pair<int, int>> kept_size;
 const std::vector<uint32_t> no_image;
@@ -85,6 +88,9 @@ void headless_reset(uint16_t screen_width, uint16_t screen_height) {
     kept.clear();
     kept_size.clear();
     damaged_releases = 0;
+    clock_ms = 0;
+    clock_step = 0;
+    dropped_paths.clear();
     Headless = HeadlessRecord{};
 }
 
@@ -96,6 +102,15 @@ void headless_script(const std::vector<ScriptedEvent>& events) {
 
 void headless_dialog_answers(const std::vector<std::string>& paths) {
     dialog_answers.assign(paths.begin(), paths.end());
+}
+
+const char* const HEADLESS_DIALOG_UNAVAILABLE = "\x01 no dialog";
+
+void headless_advance_clock(uint64_t milliseconds) {
+    clock_ms += milliseconds;
+}
+void headless_clock_step_per_poll(uint64_t milliseconds) {
+    clock_step = milliseconds;
 }
 
 void headless_fail_allocation(int n) {
@@ -123,11 +138,17 @@ const std::vector<uint32_t>& headless_last_image(int x, int y, int* width, int* 
 }
 
 PlatformEvent key_event(uint16_t key) {
-    return PlatformEvent{EventKind::key_down, key, 0, 0, 0};
+    return PlatformEvent{EventKind::key_down, key, 0, 0, 0, nullptr};
 }
 
 PlatformEvent mouse_event(EventKind kind, int16_t x, int16_t y) {
-    return PlatformEvent{kind, 0, x, y, 0};
+    return PlatformEvent{kind, 0, x, y, 0, nullptr};
+}
+
+PlatformEvent drop_event(const std::string& path, int16_t x, int16_t y) {
+    // A deque never moves its elements, so the pointer stays valid.
+    dropped_paths.push_back(path);
+    return PlatformEvent{EventKind::file_dropped, 0, x, y, 0, dropped_paths.back().c_str()};
 }
 
 bool platform_screen_size(uint16_t* width, uint16_t* height) {
@@ -216,15 +237,41 @@ void platform_print_text(int x, int y, const char* text, int length) {
 
 bool platform_message_waiting() {
     ++Headless.polls;
+    clock_ms += clock_step;
     if (!posted.empty() || script_event_ready()) {
         idle_polls = 0;
         return true;
     }
     if (script_next >= script.size() && auto_quit_polls > 0 && ++idle_polls >= auto_quit_polls) {
-        posted.push_back(PlatformEvent{EventKind::quit, 0, 0, 0, 99});
+        posted.push_back(PlatformEvent{EventKind::quit, 0, 0, 0, 99, nullptr});
         return true;
     }
     return false;
+}
+
+bool platform_wait_message(unsigned timeout_ms) {
+    ++Headless.waits;
+    if (!posted.empty()) {
+        return true;
+    }
+    if (script_next < script.size()) {
+        // The next scripted event is what ends the wait, however many polls
+        // it would have waited for.
+        script_wait = 0;
+        return true;
+    }
+    clock_ms += timeout_ms;
+    return platform_message_waiting();
+}
+
+uint64_t platform_clock_ms() {
+    return clock_ms;
+}
+
+void platform_offer_file(const char* path) {
+    if (recording) {
+        Headless.offered_files.push_back(path);
+    }
 }
 
 bool platform_take_message(PlatformEvent* event) {
@@ -243,11 +290,11 @@ bool platform_take_message(PlatformEvent* event) {
 }
 
 void platform_post_quit(int code) {
-    posted.push_back(PlatformEvent{EventKind::quit, 0, 0, 0, code});
+    posted.push_back(PlatformEvent{EventKind::quit, 0, 0, 0, code, nullptr});
 }
 
-bool platform_open_file_dialog(const char* start_folder, const FileFilter* filters, int filter_count, char* path,
-                               size_t path_size) {
+DialogResult platform_open_file_dialog(const char* start_folder, const FileFilter* filters, int filter_count,
+                                       char* path, size_t path_size) {
     DialogRequest request;
     request.start_folder = start_folder ? start_folder : "";
     for (int i = 0; i < filter_count; ++i) {
@@ -256,15 +303,18 @@ bool platform_open_file_dialog(const char* start_folder, const FileFilter* filte
     }
     Headless.dialogs.push_back(request);
     if (dialog_answers.empty()) {
-        return false;
+        return DialogResult::cancelled;
     }
     std::string answer = dialog_answers.front();
     dialog_answers.pop_front();
+    if (answer == HEADLESS_DIALOG_UNAVAILABLE) {
+        return DialogResult::unavailable;
+    }
     if (answer.empty() || answer.size() + 1 > path_size) {
-        return false;
+        return DialogResult::cancelled;
     }
     std::memcpy(path, answer.c_str(), answer.size() + 1);
-    return true;
+    return DialogResult::chosen;
 }
 
 void platform_message_box(const char* text, MessageStyle style) {

@@ -8,6 +8,7 @@
 #include <SDL.h>
 #include <gtk/gtk.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -265,7 +266,7 @@ uint16_t virtual_key(SDL_Keycode sym) {
 // The shell's message for an SDL event; false for events it has no message
 // for (key releases, focus changes, wheel, text ...).
 bool translate_event(const SDL_Event& e, PlatformEvent* out) {
-    *out = PlatformEvent{EventKind::none, 0, 0, 0, 0};
+    *out = PlatformEvent{EventKind::none, 0, 0, 0, 0, nullptr};
     switch (e.type) {
         case SDL_KEYDOWN: {
             uint16_t key = virtual_key(e.key.keysym.sym);
@@ -497,11 +498,36 @@ bool platform_message_waiting() {
     return peek_message_event(&head);
 }
 
+bool platform_wait_message(unsigned timeout_ms) {
+    if (!VideoReady) return FallbackQuitPosted;
+    present_pending();
+    const Uint64 deadline = SDL_GetTicks64() + timeout_ms;
+    SDL_Event head;
+    for (;;) {
+        // Exposures and other events the shell has no message for are handled
+        // (and dropped) here, so the window repaints while the loop sleeps.
+        if (peek_message_event(&head)) return true;
+        const Uint64 now = SDL_GetTicks64();
+        if (now >= deadline) return false;
+        SDL_WaitEventTimeout(nullptr, static_cast<int>(deadline - now));
+    }
+}
+
+uint64_t platform_clock_ms() {
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count());
+}
+
+void platform_offer_file(const char*) {
+    // Written files stay where they were written.
+}
+
 bool platform_take_message(PlatformEvent* event) {
     if (!VideoReady) {
         if (!FallbackQuitPosted) return false;
         FallbackQuitPosted = false;
-        *event = PlatformEvent{EventKind::quit, 0, 0, 0, FallbackQuitCode};
+        *event = PlatformEvent{EventKind::quit, 0, 0, 0, FallbackQuitCode, nullptr};
         return true;
     }
     present_pending();
@@ -537,10 +563,10 @@ void platform_post_quit(int code) {
     }
 }
 
-bool platform_open_file_dialog(const char* start_folder, const FileFilter* filters, int filter_count, char* path,
-                               size_t path_size) {
+DialogResult platform_open_file_dialog(const char* start_folder, const FileFilter* filters, int filter_count,
+                                       char* path, size_t path_size) {
     present_pending();
-    if (!ensure_gtk()) return false;
+    if (!ensure_gtk()) return DialogResult::unavailable;
     GtkWidget* dialog = gtk_file_chooser_dialog_new("Open", nullptr, GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel",
                                                     GTK_RESPONSE_CANCEL, "_Open", GTK_RESPONSE_ACCEPT, nullptr);
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
@@ -578,7 +604,7 @@ bool platform_open_file_dialog(const char* start_folder, const FileFilter* filte
     gtk_widget_destroy(dialog);
     drain_gtk();
     if (VideoReady) after_modal();
-    return chosen;
+    return chosen ? DialogResult::chosen : DialogResult::cancelled;
 }
 
 void platform_message_box(const char* text, MessageStyle style) {
