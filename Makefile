@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 # `make install` puts the programs, the sample objects and the desktop entry under PREFIX.
 PREFIX ?= /usr/local
 
-.PHONY: setup build run test test-long test-asan bench install clean
+.PHONY: setup build run test test-long test-asan bench install clean windows test-windows
 
 setup:
 	bash scripts/setup
@@ -32,6 +32,16 @@ test-asan: setup
 FUZZ_SECONDS ?= 60
 fuzz: setup
 	FUZZ_SECONDS=$(FUZZ_SECONDS) bash scripts/fuzz-smoke
+
+# The Windows programs, cross-built with mingw-w64 into build/windows.
+windows: setup
+	cmake --preset windows >/dev/null
+	cmake --build --preset windows -j $(JOBS)
+
+# The unit tests (and the bench's) of the Windows build, run under wine in a
+# private prefix in build/windows; its wine server is stopped afterwards.
+test-windows: windows
+	ctest --preset windows -j $(JOBS) -LE long; r=$$?; bash scripts/wine-run --stop; exit $$r
 
 bench: build
 	./build/release/tessaline-bench $(BENCH_ARGS)

@@ -1,71 +1,72 @@
 #include "png_image.h"
 
-#include <png.h>
-
 #include <cstdio>
 
+// The stb image headers build for every target the programs are made for
+// (Linux, Windows through mingw); both are used here only, and privately.
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#define STBI_NO_LINEAR
+#define STBI_NO_HDR
+#include <stb_image.h>
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+
+namespace {
+
+struct PngSink {
+    std::FILE* file;
+    bool failed;
+};
+
+void write_to_file(void* context, void* data, int size) {
+    PngSink* sink = static_cast<PngSink*>(context);
+    if (sink->failed || size <= 0) return;
+    sink->failed = std::fwrite(data, 1, size_t(size), sink->file) != size_t(size);
+}
+
+}  // namespace
+
 bool write_png_image(const std::string& path, const uint32_t* pixels, int width, int height, bool keep_fourth_byte) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(f);
-        return false;
-    }
-    png_init_io(png, f);
+    if (!pixels || width <= 0 || height <= 0) return false;
     const int channels = keep_fourth_byte ? 4 : 3;
-    png_set_IHDR(png, info, uint32_t(width), uint32_t(height), 8,
-                 keep_fourth_byte ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    std::vector<uint8_t> row(size_t(width) * channels);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const uint32_t p = pixels[size_t(y) * width + x];
-            uint8_t* q = &row[size_t(x) * channels];
-            q[0] = uint8_t(p >> 16);
-            q[1] = uint8_t(p >> 8);
-            q[2] = uint8_t(p);
-            if (keep_fourth_byte) q[3] = uint8_t(p >> 24);
-        }
-        png_write_row(png, row.data());
+    std::vector<uint8_t> bytes(size_t(width) * height * channels);
+    for (size_t i = 0, n = size_t(width) * height; i < n; ++i) {
+        const uint32_t p = pixels[i];
+        uint8_t* q = &bytes[i * channels];
+        q[0] = uint8_t(p >> 16);
+        q[1] = uint8_t(p >> 8);
+        q[2] = uint8_t(p);
+        if (keep_fourth_byte) q[3] = uint8_t(p >> 24);
     }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(f) == 0;
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    PngSink sink = {f, false};
+    const bool encoded = stbi_write_png_to_func(write_to_file, &sink, width, height, channels, bytes.data(),
+                                                width * channels) != 0;
+    // fclose flushes; a full disk can surface only here.
+    const bool closed = std::fclose(f) == 0;
+    return encoded && !sink.failed && closed;
 }
 
 bool read_png_image(const std::string& path, std::vector<uint32_t>& pixels, int* width, int* height) {
-    FILE* f = std::fopen(path.c_str(), "rb");
+    std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return false;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info || setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        std::fclose(f);
-        return false;
-    }
-    png_init_io(png, f);
-    png_read_info(png, info);
-    if (png_get_color_type(png, info) != PNG_COLOR_TYPE_RGBA || png_get_bit_depth(png, info) != 8) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        std::fclose(f);
-        return false;
-    }
-    *width = int(png_get_image_width(png, info));
-    *height = int(png_get_image_height(png, info));
-    pixels.assign(size_t(*width) * *height, 0);
-    std::vector<uint8_t> row(size_t(*width) * 4);
-    for (int y = 0; y < *height; ++y) {
-        png_read_row(png, row.data(), nullptr);
-        for (int x = 0; x < *width; ++x) {
-            const uint8_t* q = &row[size_t(x) * 4];
-            pixels[size_t(y) * *width + x] = uint32_t(q[3]) << 24 | uint32_t(q[0]) << 16 | uint32_t(q[1]) << 8 | q[2];
-        }
-    }
-    png_destroy_read_struct(&png, &info, nullptr);
+    int w = 0, h = 0, channels = 0;
+    // Only eight-bit RGBA, the kind write_png_image makes with the fourth byte.
+    const bool rgba8 = stbi_info_from_file(f, &w, &h, &channels) && channels == 4 && !stbi_is_16_bit_from_file(f);
+    uint8_t* bytes = rgba8 ? stbi_load_from_file(f, &w, &h, &channels, 4) : nullptr;
     std::fclose(f);
+    if (!bytes) return false;
+    *width = w;
+    *height = h;
+    pixels.assign(size_t(w) * h, 0);
+    for (size_t i = 0, n = size_t(w) * h; i < n; ++i) {
+        const uint8_t* q = &bytes[i * 4];
+        pixels[i] = uint32_t(q[3]) << 24 | uint32_t(q[0]) << 16 | uint32_t(q[1]) << 8 | q[2];
+    }
+    stbi_image_free(bytes);
     return true;
 }

@@ -2,6 +2,10 @@
 # sample objects that the start-up dialog opens in share/tessaline/objects,
 # and a desktop entry. `cmake --install build/release --prefix DIR` (or
 # `make install PREFIX=DIR`) installs; DESTDIR is honoured for staging.
+# The Windows build packs a zip instead (windows.cmake).
+if(WIN32)
+  return()
+endif()
 include(GNUInstallDirs)
 
 set(TESSALINE_INSTALL_TARGETS tessaline-bench)

@@ -132,7 +132,11 @@ TEST_F(SaveRoundTrip, FailedSaveKeepsTheMeshAndALaterSaveSucceeds) {
     const std::filesystem::path read_only = dir_ / "read_only";
     std::filesystem::create_directory(read_only);
     std::filesystem::permissions(read_only, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    const bool permissions_bind = ::access(read_only.c_str(), W_OK) != 0;
+    // Whether they bind is asked of the directory itself: a privileged user
+    // writes anyway, and on Windows a directory's read-only flag guards
+    // nothing.
+    const bool permissions_bind = !std::ofstream(read_only / "probe");
+    std::filesystem::remove(read_only / "probe");
 
     save_into(not_a_dir);
     EXPECT_TRUE(mesh_as_before());

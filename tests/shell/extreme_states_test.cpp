@@ -6,8 +6,6 @@
 //
 // The suites named Long* repeat the same scripts for many thousands of
 // frames; ctest gives them the label "long", which `make test` leaves out.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -298,8 +296,7 @@ TEST_F(ExtremeStateTest, DragAtATinyScaleThenZoomInAsFarAsItGoes) {
 // "rand. shd.", so the items come back to where they started.
 TEST_F(ExtremeStateTest, EveryPanelKeyHeldDown) {
     const std::filesystem::path old_dir = std::filesystem::current_path();
-    char name[] = "/tmp/tessaline-keys-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
+    const std::filesystem::path name = make_scratch_directory("tessaline-keys-");
     std::filesystem::current_path(name);
     for (int i = 0; i < PANEL_ITEM_COUNT; ++i) {
         const PanelItem& item = PanelItems[i];

@@ -5,7 +5,10 @@
 // allocator they are not kept, and there the cycles run for its checks alone.
 //
 // The suite named Long* runs the cycles a thousand times (label "long").
+// glibc's statistics; __GLIBC__ is known only once one of its headers is in.
+#if defined(__linux__)
 #include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -27,7 +30,10 @@ namespace {
 constexpr uint16_t KEY_F2 = 0x71;  // "cur object"
 constexpr uint16_t KEY_T = 0x54;   // "do triang."
 
-#if defined(__SANITIZE_ADDRESS__)
+#if !defined(__GLIBC__)
+// Other C runtimes (Windows') keep no such statistics.
+constexpr bool HEAP_STATISTICS = false;
+#elif defined(__SANITIZE_ADDRESS__)
 constexpr bool HEAP_STATISTICS = false;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -58,7 +64,9 @@ class ResourceStabilityTest : public ShellTest {
         // A fixed threshold: glibc otherwise raises it whenever a mapped block
         // is released, and the same blocks are then counted in pages or in
         // heap chunks depending on the run's history.
+#if defined(__GLIBC__)
         mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
         ASSERT_NO_FATAL_FAILURE(start());
         // Only the counters: a record of every frame would grow by itself.
         headless_set_recording(false);
@@ -78,8 +86,12 @@ class ResourceStabilityTest : public ShellTest {
         Headless.dialogs = {};
         Headless.message_boxes = {};
         Headless.message_box_styles = {};
+#if defined(__GLIBC__)
         const struct mallinfo2 m = mallinfo2();
         return m.uordblks + m.hblkhd;
+#else
+        return 0;
+#endif
     }
 
     void run(const std::vector<ScriptedEvent>& script) {

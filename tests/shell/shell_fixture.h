@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <random>
 #include <string>
 
 #include "maps/lights.h"
@@ -18,6 +20,17 @@
 
 inline std::string test_object(const char* relative) {
     return std::string(TESSALINE_TESTDATA_DIR) + "/objects/" + relative;
+}
+
+// A new empty directory under the system's temporary folder, named after the
+// prefix and a random number (the C runtimes do not all have mkdtemp).
+inline std::filesystem::path make_scratch_directory(const char* prefix) {
+    std::random_device random;
+    for (;;) {
+        const std::filesystem::path dir =
+            std::filesystem::temp_directory_path() / (std::string(prefix) + std::to_string(random()));
+        if (std::filesystem::create_directory(dir)) return dir;
+    }
 }
 
 // A small real 3DS file (26 vertices, 48 faces) answers the start-up dialog

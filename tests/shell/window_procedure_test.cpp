@@ -51,8 +51,7 @@ std::vector<uint8_t> read_bytes(const std::string& path) {
 class WorkingDirectory {
   public:
     WorkingDirectory() : old_(std::filesystem::current_path()) {
-        char name[] = "/tmp/tessaline-shell-XXXXXX";
-        dir_ = mkdtemp(name);
+        dir_ = make_scratch_directory("tessaline-shell-");
         std::filesystem::current_path(dir_);
     }
     ~WorkingDirectory() {

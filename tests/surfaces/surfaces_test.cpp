@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "mesh/derived.h"
@@ -100,7 +101,7 @@ TEST_F(SurfaceTest, AxisRotationMatrixStepsByMinusFifteenDegrees) {
     const Vec3 z = {0, 0, 1};
     for (int k = 0; k <= 24; ++k) {
         const Mat3 m = axis_rotation_matrix(z, k);
-        const double phi = (90.0 - 15.0 * k) * M_PI / 180.0;
+        const double phi = (90.0 - 15.0 * k) * std::numbers::pi / 180.0;
         // (1, 0, 0) * M is the first row: (cos phi, sin phi, 0).
         EXPECT_NEAR(m.m[0][0], std::cos(phi), 1e-6) << k;
         EXPECT_NEAR(m.m[0][1], std::sin(phi), 1e-6) << k;
