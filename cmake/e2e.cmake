@@ -36,6 +36,9 @@ if(TARGET tessaline)
   # Escape in the start-up dialog: exit code 0, no message.
   add_test(NAME e2e_cancel_dialog COMMAND bash ${CMAKE_SOURCE_DIR}/tests/e2e/cancel_dialog.sh $<TARGET_FILE:tessaline>
            WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/e2e)
+  # GTK cannot start, the window can: exit code 1 after one line, no box.
+  add_test(NAME e2e_no_dialog COMMAND bash ${CMAKE_SOURCE_DIR}/tests/e2e/no_dialog.sh $<TARGET_FILE:tessaline>
+           WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/e2e)
   # The installed program finds its samples beside it.
   add_test(NAME e2e_installed COMMAND bash ${CMAKE_SOURCE_DIR}/tests/e2e/installed.sh ${CMAKE_COMMAND} ${CMAKE_BINARY_DIR}
                                          $<TARGET_FILE:tessaline_e2e_expected_window>
@@ -43,6 +46,7 @@ if(TARGET tessaline)
   # The scripts bound every step themselves (60 s a wait); the timeout is the
   # last resort. The label lets `ctest -LE e2e` run everything else on a
   # machine without X.
-  set_tests_properties(e2e_window e2e_session e2e_bad_file e2e_cancel_dialog e2e_installed PROPERTIES TIMEOUT 600
+  set_tests_properties(e2e_window e2e_session e2e_bad_file e2e_cancel_dialog e2e_no_dialog e2e_installed
+                       PROPERTIES TIMEOUT 600
                        LABELS e2e)
 endif()

@@ -115,14 +115,15 @@ start_xvfb() {
 }
 
 # Starts the real program in a fresh directory RUN_DIR (under the work
-# directory); sets PROGRAM_PID.
+# directory); sets PROGRAM_PID. GTK's backend is X11 unless E2E_GDK_BACKEND
+# names another.
 start_program() {
   RUN_DIR="$WORK/$1"
   mkdir -p "$RUN_DIR"
   # timeout is only the backstop; it passes the program's exit code through.
   # A sanitizer build reports leaks with full stacks: the system libraries
   # have no frame pointers, and the suppressions must see the whole stack.
-  (cd "$RUN_DIR" && exec env SDL_VIDEODRIVER=x11 GDK_BACKEND=x11 HOME="$WORK/home" \
+  (cd "$RUN_DIR" && exec env -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 GDK_BACKEND="${E2E_GDK_BACKEND:-x11}" HOME="$WORK/home" \
       XDG_CONFIG_HOME="$WORK/home/.config" XDG_DATA_HOME="$WORK/home/.local/share" \
       XDG_CACHE_HOME="$WORK/home/.cache" NO_AT_BRIDGE=1 \
       LSAN_OPTIONS="suppressions=$E2E_DIR/lsan.supp:print_suppressions=0:fast_unwind_on_malloc=0" \

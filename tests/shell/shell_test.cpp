@@ -160,6 +160,20 @@ TEST_F(ShellTest, CancelledDialogAndBadFilesEndTheProgram) {
     }
 }
 
+// A dialog that could not be shown is no cancel: the program ends with 1,
+// and shows no box (the toolkit that shows boxes is what failed; the binding
+// has said so on standard error).
+TEST_F(ShellTest, ADialogThatCannotBeShownEndsWithOneWithoutABox) {
+    headless_dialog_answers({HEADLESS_DIALOG_UNAVAILABLE});
+    EXPECT_EQ(run_tessaline(), 1);
+    EXPECT_EQ(Headless.dialogs.size(), 1u);
+    EXPECT_TRUE(Headless.message_boxes.empty());
+    EXPECT_EQ(frames_shown(0, 30), 0);
+    EXPECT_EQ(Headless.polls, 0);
+    EXPECT_FALSE(Headless.window_open);
+    EXPECT_EQ(ColorBuffer, nullptr);
+}
+
 TEST_F(ShellTest, NoDisplayEndsWithOneWithoutAWindowOrBox) {
     headless_reset(0, 0);
     EXPECT_EQ(run_tessaline(), 1);
