@@ -58,6 +58,27 @@ int PendingRectCount = 0;
 
 uint32_t TextStrip[GLYPH_HEIGHT * TEXT_STRIP_CHARS * GLYPH_WIDTH];
 
+// Said when the displays the environment names are there but none answers:
+// which ones were tried, so the user can see a stale or mistyped name.
+void report_unopened_display() {
+    const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+    const char* x11 = SDL_getenv("DISPLAY");
+    const bool has_wayland = wayland && *wayland, has_x11 = x11 && *x11;
+    if (has_wayland && has_x11) {
+        std::fprintf(stderr,
+                     "cannot open a window: neither the Wayland display \"%s\" nor the X display \"%s\" could be "
+                     "opened\n",
+                     wayland, x11);
+    } else if (has_wayland) {
+        std::fprintf(stderr, "cannot open a window: the Wayland display \"%s\" could not be opened\n", wayland);
+    } else if (has_x11) {
+        std::fprintf(stderr, "cannot open a window: the X display \"%s\" could not be opened\n", x11);
+    } else {
+        // Only an explicitly named driver gets this far without either.
+        std::fprintf(stderr, "%s\n", NO_DISPLAY_TEXT);
+    }
+}
+
 bool ensure_video() {
     if (VideoTried) return VideoReady;
     VideoTried = true;
@@ -81,7 +102,7 @@ bool ensure_video() {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, has_wayland && has_x11 ? "wayland,x11" : has_wayland ? "wayland" : "x11");
     }
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "%s\n", NO_DISPLAY_TEXT);
+        report_unopened_display();
         return false;
     }
     // Without a usable display SDL falls back to drivers that draw nowhere
@@ -91,7 +112,7 @@ bool ensure_video() {
     const bool named = named_driver && *named_driver;
     if (!named && (!driver || (std::strcmp(driver, "x11") != 0 && std::strcmp(driver, "wayland") != 0))) {
         SDL_Quit();
-        std::fprintf(stderr, "%s\n", NO_DISPLAY_TEXT);
+        report_unopened_display();
         return false;
     }
     VideoReady = true;
@@ -423,7 +444,7 @@ bool platform_screen_size(uint16_t* width, uint16_t* height) {
     if (!ensure_video()) return false;
     SDL_DisplayMode mode;
     if (SDL_GetDesktopDisplayMode(0, &mode) != 0) {
-        std::fprintf(stderr, "%s\n", NO_DISPLAY_TEXT);
+        report_unopened_display();
         return false;
     }
     *width = static_cast<uint16_t>(mode.w);
