@@ -30,8 +30,12 @@ int32_t profile_editor_left() {
     return int32_t(ScreenWidth) - PROFILE_EDITOR_SIZE;
 }
 
+// 500 above the screen's bottom, but never over the panel: on screens under
+// 750 pixels the editor would otherwise cover the panel's lower buttons, and
+// a click there would reach both.
 int32_t profile_editor_top() {
-    return int32_t(ScreenHeight) - 500;
+    const int32_t top = int32_t(ScreenHeight) - 500;
+    return top > PANEL_HEIGHT ? top : PANEL_HEIGHT;
 }
 
 void reset_profile_input() {

@@ -5,7 +5,9 @@
 
 #include <cstdint>
 
-// The profile editor's place in the window: its left column and top row.
+// The profile editor's place in the window, where it is shown and where it
+// is hit-tested: its left column and top row (ScreenHeight - 500, and at
+// least the panel's height).
 int32_t profile_editor_left();
 int32_t profile_editor_top();
 

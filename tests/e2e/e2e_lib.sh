@@ -256,8 +256,11 @@ view_rect() {
 panel_rect() {
   echo "400x250+$((SCREEN_WIDTH - 400))+0"
 }
+# The editor is never placed over the panel (250 pixels high).
 editor_rect() {
-  echo "400x400+$((SCREEN_WIDTH - 400))+$((SCREEN_HEIGHT - 500))"
+  local top=$((SCREEN_HEIGHT - 500))
+  [ "$top" -ge 250 ] || top=250
+  echo "400x400+$((SCREEN_WIDTH - 400))+$top"
 }
 
 # The text in a window, read off the screen as a user reads it (OCR at three

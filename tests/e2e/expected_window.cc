@@ -36,6 +36,7 @@
 #include "shell/panel.h"
 #include "shell/panel_font.h"
 #include "shell/platform/headless/headless.h"
+#include "shell/profile_input.h"
 #include "shell/shell.h"
 
 namespace {
@@ -188,7 +189,7 @@ int main(int argc, char** argv) {
     bool editor = false;
     for (const ShownImage& s : Headless.shown) {
         if (s.x == 0 && s.y == TITLE_STRIP_HEIGHT) editor = false;
-        if (s.x == width - 400 && s.y == height - 500) editor = true;
+        if (s.x == profile_editor_left() && s.y == profile_editor_top()) editor = true;
     }
 
     std::printf("title %s\n", trimmed(title).c_str());

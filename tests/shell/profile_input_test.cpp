@@ -14,12 +14,14 @@
 
 namespace {
 
-// An 800 x 600 screen puts the editor at window (400, 100); "r.s." is shown
+// An 800 x 850 screen puts the editor at window (400, 350); "r.s." is shown
 // with a known profile.
+constexpr int EDITOR_X = 400, EDITOR_Y = 350;
+
 class ProfileInputTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(set_view_geometry(800, 600));
+        ASSERT_TRUE(set_view_geometry(800, 850));
         reset_panel();
         reset_profile();
         reset_profile_input();
@@ -36,8 +38,8 @@ class ProfileInputTest : public ::testing::Test {
 };
 
 TEST_F(ProfileInputTest, PressReadsTheIdUnderThePointer) {
-    ASSERT_EQ(profile_editor_left(), 400);
-    ASSERT_EQ(profile_editor_top(), 100);
+    ASSERT_EQ(profile_editor_left(), EDITOR_X);
+    ASSERT_EQ(profile_editor_top(), EDITOR_Y);
     // A curve sample carries id 0 and so grabs control point 0.
     int sx = -1, sy = -1;
     for (int i = 0; i < PROFILE_EDITOR_SIZE * PROFILE_EDITOR_SIZE && sx < 0; ++i) {
@@ -48,42 +50,42 @@ TEST_F(ProfileInputTest, PressReadsTheIdUnderThePointer) {
     }
     ASSERT_GE(sx, 0);
     PointDragId = 99;
-    profile_press(int16_t(400 + sx), int16_t(100 + sy));
+    profile_press(int16_t(EDITOR_X + sx), int16_t(EDITOR_Y + sy));
     EXPECT_TRUE(PointDrag);
     EXPECT_EQ(PointDragId, 0u);
     EXPECT_FALSE(SegmentDrag);
 
     profile_release();
-    profile_press(400 + 12, 100 + 15);  // the block left of the first axis handle
+    profile_press(EDITOR_X + 12, EDITOR_Y + 15);  // the block left of the first axis handle
     EXPECT_TRUE(PointDrag);
     EXPECT_EQ(PointDragId, HIT_FIRST_AXIS_HANDLE);
 
     profile_release();
-    profile_press(400 + 399, 100 + 399);  // background
+    profile_press(EDITOR_X + 399, EDITOR_Y + 399);  // background
     EXPECT_FALSE(PointDrag);
     EXPECT_FALSE(SegmentDrag);
 }
 
 TEST_F(ProfileInputTest, PointDraggedBelowTheEditorBendsTheObject) {
-    profile_press(400 + 378, 100 + 60);  // control point 7's marker at (380, 60)
+    profile_press(EDITOR_X + 378, EDITOR_Y + 60);  // control point 7's marker at (380, 60)
     ASSERT_TRUE(PointDrag);
     ASSERT_EQ(PointDragId, 7u);
     const std::vector<Vec3> before = positions();
-    profile_move(400 + 200, 100 + 450);
+    profile_move(EDITOR_X + 200, EDITOR_Y + 450);
     EXPECT_EQ(ProfileControlPoint[7].x, 200);
     EXPECT_EQ(ProfileControlPoint[7].y, 450);
     EXPECT_GT(ProfileSamples[47].y, 449.0f);
     EXPECT_EQ(Mesh.vertex_count, 1152);
     EXPECT_NE(positions()[1151].y, before[1151].y);
     // Left of or above the editor the point stays where it is.
-    profile_move(399, 100 + 450);
-    profile_move(400 + 10, 99);
+    profile_move(EDITOR_X - 1, EDITOR_Y + 450);
+    profile_move(EDITOR_X + 10, EDITOR_Y - 1);
     EXPECT_EQ(ProfileControlPoint[7].x, 200);
     EXPECT_EQ(ProfileControlPoint[7].y, 450);
 }
 
 TEST_F(ProfileInputTest, DragThatOutlivesItsObjectLeavesTheOtherObjectsArraysAlone) {
-    profile_press(400 + 378, 100 + 60);
+    profile_press(EDITOR_X + 378, EDITOR_Y + 60);
     ASSERT_TRUE(PointDrag);
     // A key changes the object during the drag: the tetrahedron's small arrays.
     show_object(2);
@@ -91,7 +93,7 @@ TEST_F(ProfileInputTest, DragThatOutlivesItsObjectLeavesTheOtherObjectsArraysAlo
     refresh_derived_geometry(PROJECTION_XY);
     const MeshCounts tetra = Mesh;
     const std::vector<Vec3> before = positions();
-    profile_move(400 + 100, 100 + 100);
+    profile_move(EDITOR_X + 100, EDITOR_Y + 100);
     EXPECT_EQ(ProfileControlPoint[7].x, 100);
     EXPECT_EQ(Mesh.vertex_count, tetra.vertex_count);
     EXPECT_EQ(Mesh.face_count, tetra.face_count);

@@ -104,4 +104,46 @@ TEST_F(ProfileShellTest, PointDragThatOutlivesItsSurfaceLeavesTheFileObjectAlone
     EXPECT_EQ(Mesh.face_count, 48);
 }
 
+// On a 1280 x 720 screen the editor would start at 720 - 500 = 220, over the
+// panel's last row ("cur.segm." at panel y 222..240). It is placed at the
+// panel's bottom edge instead, and pressed where it is shown.
+TEST_F(ShellTest, OnALowScreenTheEditorStaysBelowThePanelAndIsHitWhereShown) {
+    headless_reset(1280, 720);
+    headless_dialog_answers({GOOD_3DS});
+    headless_keep_images(true);
+    start();
+    const EditorPoint points[8] = {{60, 300},  {120, 200}, {180, 250}, {200, 120},
+                                   {220, 100}, {300, 90},  {330, 200}, {380, 60}};
+    std::copy(points, points + 8, ProfileControlPoint);
+    const std::vector<ScriptedEvent> to_surface = {
+        {0, key_event(KEY_F2)}, {0, key_event(KEY_F2)}, {0, key_event(KEY_F2)}, {1, key_event(KEY_ESCAPE)}};
+    headless_script(to_surface);
+    ASSERT_EQ(frame_loop(), 0);
+    ASSERT_EQ(panel_value(ITEM_CURRENT_OBJECT), OBJECT_REVOLUTION);
+    EXPECT_EQ(profile_editor_top(), PANEL_HEIGHT);
+    int width = 0, height = 0;
+    const std::vector<uint32_t>& shown = headless_last_image(880, 250, &width, &height);
+    ASSERT_EQ(width, 400);
+    EXPECT_EQ(shown[60 * 400 + 377], (7u << 24) + 0xFF0000u);  // control point 7's marker
+    EXPECT_EQ(frames_shown(880, 220), 0);
+
+    // A click on "cur.segm." is a click on the panel only: outside the
+    // editor it starts a segment drag, as any click beside the editor does.
+    send(mouse_event(EventKind::left_down, int16_t(item_x(ITEM_CURRENT_SEGMENT)),
+                     int16_t(item_y(ITEM_CURRENT_SEGMENT))));
+    EXPECT_TRUE(SegmentDrag);
+    EXPECT_FALSE(PointDrag);
+    send(mouse_event(EventKind::left_up, int16_t(item_x(ITEM_CURRENT_SEGMENT)), int16_t(item_y(ITEM_CURRENT_SEGMENT))));
+    EXPECT_EQ(CurrentSegment, 1);
+
+    // The marker is grabbed where it is shown.
+    send(mouse_event(EventKind::left_down, 880 + 377, 250 + 60));
+    EXPECT_TRUE(PointDrag);
+    EXPECT_EQ(PointDragId, 7u);
+    send(mouse_event(EventKind::mouse_move, 880 + 250, 250 + 180));
+    EXPECT_EQ(ProfileControlPoint[7].x, 250);
+    EXPECT_EQ(ProfileControlPoint[7].y, 180);
+    send(mouse_event(EventKind::left_up, 880 + 250, 250 + 180));
+}
+
 }  // namespace
