@@ -14,12 +14,15 @@
 #include "mesh/builtin_objects.h"
 #include "mesh/derived.h"
 #include "mesh/mesh.h"
+#include "pipeline/frame.h"
 #include "pipeline/view.h"
 #include "shell/object_file.h"
 #include "shell/panel.h"
 #include "shell/platform/platform.h"
 #include "shell/profile_input.h"
 #include "shell/shell.h"
+#include "surfaces/surfaces.h"
+#include "surfaces/profile.h"
 
 namespace {
 
@@ -135,8 +138,17 @@ void build_surface() {
 constexpr void (*OBJECT_BUILDERS[])() = {reparse_object_file, build_heart,   build_tetrahedron,
                                          build_surface,       build_surface, build_surface};
 
+// The frame loop draws the profile editor only while a surface is shown, so
+// leaving the surfaces would leave its last picture standing; it is blacked
+// out once, as the title strip is for a new name.
 void new_object() {
-    OBJECT_BUILDERS[panel_value(ITEM_CURRENT_OBJECT) % 6]();
+    const uint8_t object = panel_value(ITEM_CURRENT_OBJECT);
+    OBJECT_BUILDERS[object % 6]();
+    const bool editor_was_shown = FrameSettings.current_object >= OBJECT_REVOLUTION;
+    if (editor_was_shown && object < OBJECT_REVOLUTION) {
+        platform_fill_black(profile_editor_left(), profile_editor_top(), profile_editor_left() + PROFILE_EDITOR_SIZE,
+                            profile_editor_top() + PROFILE_EDITOR_SIZE);
+    }
 }
 
 void new_shadow() {

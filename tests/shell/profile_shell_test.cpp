@@ -88,6 +88,24 @@ TEST_F(ProfileShellTest, PanelClickOnASurfaceAlsoTurnsTheCurrentSegmentWhileMovi
     EXPECT_GT(largest_move(before, positions(), 576, 1152), 0.05f);
 }
 
+// Leaving the surfaces blacks out the editor's area once: the frame loop no
+// longer draws it, and its last picture would stay.
+TEST_F(ProfileShellTest, LeavingTheSurfacesBlacksOutTheEditorOnce) {
+    const auto editor_blacked_out = [] {
+        int n = 0;
+        for (const FilledRect& r : Headless.filled) {
+            n += r.left == 880 && r.top == 300 && r.right == 1280 && r.bottom == 700;
+        }
+        return n;
+    };
+    run({{0, key_event(KEY_F2)}, {0, key_event(KEY_F2)}});  // "pipe", "r.sp"
+    ASSERT_EQ(panel_value(ITEM_CURRENT_OBJECT), OBJECT_TUBE_AND_REVOLUTION);
+    EXPECT_EQ(editor_blacked_out(), 0);
+    run({{0, key_event(KEY_F2)}, {1, key_event(KEY_F2)}, {1, key_event(KEY_F2)}});  // "file", "hrt", "tetr"
+    ASSERT_EQ(panel_value(ITEM_CURRENT_OBJECT), 2);
+    EXPECT_EQ(editor_blacked_out(), 1);
+}
+
 TEST_F(ProfileShellTest, PointDragThatOutlivesItsSurfaceLeavesTheFileObjectAlone) {
     run({{0, key_event(KEY_F2)}, {0, key_event(KEY_F2)}});
     ASSERT_EQ(panel_value(ITEM_CURRENT_OBJECT), OBJECT_TUBE_AND_REVOLUTION);
