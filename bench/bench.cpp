@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "editing/subdivision.h"
-#include "gallery.h"
+#include "formats/png_image.h"
 #include "maps/lights.h"
 #include "maps/random.h"
 #include "maps/textures.h"
@@ -22,10 +22,11 @@
 #include "mesh/builtin_objects.h"
 #include "mesh/derived.h"
 #include "mesh/mesh.h"
+#include "pipeline/coverage.h"
 #include "pipeline/draw_models.h"
 #include "pipeline/frame.h"
 #include "pipeline/view.h"
-#include "png_image.h"
+#include "shell/gallery.h"
 #include "shell/panel.h"
 #include "shell/platform/headless/headless.h"
 #include "shell/shell.h"
@@ -247,21 +248,9 @@ struct Measurement {
     size_t covered;  // pixels drawn in the last frame
 };
 
-// Pixels that hold something drawn in this frame: a depth other than the
-// clear value or, unless the image is blurred, a color other than black.
-size_t covered_pixels(bool blur) {
-    const size_t pixels = size_t(RenderWidth) * RenderHeight;
-    const bool float_depth = DrawModels[FrameSettings.draw_model].depth_clear == DepthClear::float_;
-    int32_t clear = DEPTH_CLEAR_FIXED;
-    if (float_depth) std::memcpy(&clear, &DEPTH_CLEAR_FLOAT, sizeof clear);
-    size_t covered = 0;
-    for (size_t i = 0; i < pixels; ++i) covered += DepthBuffer[i] != clear || (!blur && ColorBuffer[i] != 0);
-    return covered;
-}
-
 // Million pixels drawn per second of render_frame.
 double mpix_per_second(const Measurement& m) {
-    return m.median_ms > 0 ? double(m.covered) / (m.median_ms * 1000.0) : 0.0;
+    return ::mpix_per_second(m.covered, m.median_ms);
 }
 
 // Frames of one draw model turning about y from the chosen angles, as the
@@ -280,7 +269,7 @@ Measurement measure_model(int model, const BenchOptions& o) {
         if (i >= o.warmup) times[size_t(i - o.warmup)] = ms;
         AngleY = (AngleY + 1) % 256;
     }
-    return {percentile(times, 0.5), percentile(times, 0.9), covered_pixels(o.blur)};
+    return {percentile(times, 0.5), percentile(times, 0.9), covered_pixels()};
 }
 
 // A plain fill with non-temporal stores: the memory floor of a clear.

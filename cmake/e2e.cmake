@@ -17,8 +17,7 @@ if(TARGET tessaline)
   # The helper that tells what the window must show for a state, from the
   # headless shell run with the same screen, object and events.
   add_executable(tessaline_e2e_expected_window ${CMAKE_SOURCE_DIR}/tests/e2e/expected_window.cc)
-  target_link_libraries(tessaline_e2e_expected_window PRIVATE tessaline_core tessaline_platform_headless
-                                                              tessaline_png_image)
+  target_link_libraries(tessaline_e2e_expected_window PRIVATE tessaline_core tessaline_platform_headless)
   file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/e2e)
   add_test(NAME e2e_window
            COMMAND bash ${CMAKE_SOURCE_DIR}/tests/e2e/run_e2e.sh ${E2E_ARGS}

@@ -32,7 +32,7 @@
 #include "pipeline/draw_models.h"
 #include "pipeline/frame.h"
 #include "pipeline/view.h"
-#include "png_image.h"
+#include "formats/png_image.h"
 #include "shell/panel.h"
 #include "shell/panel_font.h"
 #include "shell/platform/headless/headless.h"

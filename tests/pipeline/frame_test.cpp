@@ -18,7 +18,7 @@
 #include "pipeline/face_loop.h"
 #include "pipeline/frame.h"
 #include "pipeline/view.h"
-#include "png_image.h"
+#include "formats/png_image.h"
 #include "shell/platform/headless/headless.h"
 #include "shell/shell.h"
 

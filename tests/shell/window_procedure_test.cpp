@@ -11,7 +11,7 @@
 #include "formats/object_asc.h"
 #include "maps/textures.h"
 #include "mesh/mesh.h"
-#include "png_image.h"
+#include "formats/png_image.h"
 #include "shell/object_file.h"
 #include "shell_fixture.h"
 

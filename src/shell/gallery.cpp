@@ -1,4 +1,4 @@
-#include "gallery.h"
+#include "shell/gallery.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,5 +1,6 @@
 // The gallery: every draw model of the current object at the same rotation,
 // one labelled tile each on a 5 x 3 sheet, so techniques compare at a glance.
+// The bench tool's --gallery and the program's gallery key draw the same sheet.
 #pragma once
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "gallery.h"
+#include "shell/gallery.h"
 #include "maps/lights.h"
 #include "maps/textures.h"
 #include "math/kernels.h"
