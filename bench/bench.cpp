@@ -26,6 +26,7 @@
 #include "pipeline/draw_models.h"
 #include "pipeline/frame.h"
 #include "pipeline/view.h"
+#include "peer_mesh.h"
 #include "shell/gallery.h"
 #include "shell/panel.h"
 #include "shell/platform/headless/headless.h"
@@ -39,7 +40,7 @@ namespace {
 const char USAGE[] =
     "usage: tessaline-bench [--screen WxH] [--object heart|tetra|rs|pipe|rsp|sphere:N|PATH] [--model N,N,...|all]\n"
     "                       [--frames N] [--warmup N] [--angles X,Y,Z] [--blur] [--seed N]\n"
-    "                       [--subdivide N] [--png FILE] [--csv] [--sweep] [--help]\n"
+    "                       [--subdivide N] [--png FILE] [--csv] [--sweep] [--write-mesh FILE] [--help]\n"
     "       tessaline-bench --gallery FILE.png [--screen WxH] [--object heart|tetra|rs|pipe|rsp|PATH]\n"
     "                       [--angles X,Y,Z] [--seed N]\n";
 
@@ -61,6 +62,7 @@ struct BenchOptions {
     bool csv = false;
     std::string gallery;
     bool sweep = false;
+    std::string peer_mesh;  // --write-mesh: the object for the peer programs
 };
 
 [[noreturn]] void usage_error(const char* why) {
@@ -164,14 +166,16 @@ BenchOptions parse_options(int argc, char** argv) {
             o.csv = true;
         } else if (arg == "--sweep") {
             o.sweep = true;
+        } else if (arg == "--write-mesh") {
+            o.peer_mesh = value();
         } else if (arg == "--gallery") {
             o.gallery = value();
         } else {
             usage_error(("unknown argument " + arg).c_str());
         }
     }
-    if (o.sweep && (object_given || !o.png.empty() || !o.gallery.empty() || o.subdivisions > 0)) {
-        usage_error("--sweep draws its own spheres and takes no --object, --png, --gallery or --subdivide");
+    if (o.sweep && (object_given || !o.png.empty() || !o.gallery.empty() || o.subdivisions > 0 || !o.peer_mesh.empty())) {
+        usage_error("--sweep draws its own spheres and takes no --object, --png, --gallery, --subdivide or --write-mesh");
     }
     if (!o.gallery.empty()) {
         if (!timing_option.empty())
@@ -441,6 +445,17 @@ int main(int argc, char** argv) {
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
             render_frame();
         }
+    }
+
+    if (!o.peer_mesh.empty()) {
+        const double fill = write_peer_mesh(o.peer_mesh);
+        if (fill < 0) {
+            std::fprintf(stderr, "tessaline-bench: cannot write %s\n", o.peer_mesh.c_str());
+            return 1;
+        }
+        // The peer's scale for the same size on the screen.
+        std::printf("%s: %d vertices, %d faces, fill=%.6f\n", o.peer_mesh.c_str(), Mesh.vertex_count, Mesh.face_count,
+                    fill);
     }
 
     if (!o.gallery.empty()) {

@@ -1,0 +1,98 @@
+#!/usr/bin/env python3
+"""Least-squares cost model of tessaline-bench --sweep.
+
+Runs (or reads) the CSV of `tessaline-bench --sweep --csv` and fits, per draw
+model over its nine cells,
+
+    time = a * triangles + b * covered pixels + c * sqrt(triangles * covered pixels)
+
+the last term standing for the scan rows (a triangle of p pixels spans about
+sqrt(p) rows, so a mesh of t triangles covering P pixels has about
+sqrt(t * P) of them); with --clear a fourth term d * view pixels takes the
+clear. Prints a, b and c in nanoseconds per triangle, per pixel and per row,
+and the mean and largest relative residual. Several --csv files (or --runs N
+sweeps) are combined by taking every cell's lowest median.
+
+    python3 bench/peer/fit_sweep.py --bench build/release/tessaline-bench --core 14 --runs 3 \\
+        --models 1,2,3,5,6
+    python3 bench/peer/fit_sweep.py --csv before.csv --csv before-2.csv
+"""
+import argparse
+import csv
+import io
+import math
+import os
+import subprocess
+import sys
+
+
+def solve(rows, cols):
+    """Normal equations of the least-squares fit, by Gaussian elimination."""
+    n = len(cols)
+    ata = [[sum(r[i] * r[j] for r in rows) for j in range(n)] for i in range(n)]
+    aty = [sum(r[i] * r[-1] for r in rows) for i in range(n)]
+    for k in range(n):
+        p = max(range(k, n), key=lambda i: abs(ata[i][k]))
+        ata[k], ata[p] = ata[p], ata[k]
+        aty[k], aty[p] = aty[p], aty[k]
+        for i in range(k + 1, n):
+            f = ata[i][k] / ata[k][k]
+            for j in range(k, n):
+                ata[i][j] -= f * ata[k][j]
+            aty[i] -= f * aty[k]
+    x = [0.0] * n
+    for k in reversed(range(n)):
+        x[k] = (aty[k] - sum(ata[k][j] * x[j] for j in range(k + 1, n))) / ata[k][k]
+    return x
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("--bench")
+    ap.add_argument("--csv", action="append", default=[])
+    ap.add_argument("--models", default="1,2,3,5,6")
+    ap.add_argument("--core", type=int, default=2)
+    ap.add_argument("--runs", type=int, default=1)
+    ap.add_argument("--frames", type=int, default=256)
+    ap.add_argument("--warmup", type=int, default=16)
+    ap.add_argument("--clear", action="store_true", help="fit a term per view pixel too")
+    ap.add_argument("--save", help="write the combined cells as CSV here")
+    a = ap.parse_args()
+    texts = [open(p).read() for p in a.csv]
+    if a.bench:
+        for _ in range(a.runs):
+            texts.append(subprocess.run(["taskset", "-c", str(a.core), a.bench, "--sweep", "--csv", "--model",
+                                         a.models, "--frames", str(a.frames), "--warmup", str(a.warmup)],
+                                        check=True, stdout=subprocess.PIPE, text=True, env=dict(os.environ)).stdout)
+    if not texts:
+        ap.error("give --bench or --csv")
+    cells = {}
+    for text in texts:
+        for r in csv.DictReader(io.StringIO(text)):
+            key = (int(r["model"]), r["view"], int(r["faces"]))
+            t = float(r["median_ms"])
+            if key not in cells or t < cells[key][0]:
+                cells[key] = (t, int(r["covered_pixels"]), int(r["width"]) * int(r["height"]))
+    if a.save:
+        with open(a.save, "w") as f:
+            f.write("model,view,faces,covered_pixels,view_pixels,median_ms\n")
+            for (m, v, n), (t, p, w) in sorted(cells.items()):
+                f.write("%d,%s,%d,%d,%d,%.4f\n" % (m, v, n, p, w, t))
+    terms = ["ns/triangle", "ns/pixel", "ns/row"] + (["ns/view pixel"] if a.clear else [])
+    print("| model | " + " | ".join(terms) + " | mean residual | max residual |")
+    print("|---|" + "---|" * (len(terms) + 2))
+    for m in sorted({k[0] for k in cells}):
+        rows = []
+        for (mm, _, faces), (t, px, view) in cells.items():
+            if mm != m:
+                continue
+            r = [faces, px, math.sqrt(faces * px)] + ([view] if a.clear else [])
+            rows.append(r + [t * 1e6])  # ns
+        x = solve(rows, terms)
+        res = [abs(sum(c * v for c, v in zip(x, r[:-1])) - r[-1]) / r[-1] for r in rows]
+        print("| %d | " % m + " | ".join("%.2f" % c for c in x) +
+              " | %.1f %% | %.1f %% |" % (100 * sum(res) / len(res), 100 * max(res)))
+
+
+if __name__ == "__main__":
+    sys.exit(main())
