@@ -1,5 +1,7 @@
 #include "raster/gouraud_triangle.h"
 
+#include <cstdlib>
+
 void GouraudRule::fill_span(const RasterTarget& t, const Constants& k, int32_t y, const SpanExtent& s,
                             const SpanEnd& left, const SpanEnd& right) {
     fill_span_four_wide<GouraudRule>(span_row(t, y, s.begin), k, span(s, left, right), s.end - s.begin);
@@ -20,7 +22,12 @@ void draw_gouraud_span_four_wide(const RasterTarget& t, int32_t y, const SpanExt
     GouraudRuleFourWide::fill_span(t, {}, y, s, gouraud_span_end_lanes(left), gouraud_span_end_lanes(right));
 }
 
+// TESSALINE_FOUR_LANES set to anything but empty takes the four-lane paths
+// on any processor, so they can be timed (they are the browser build's only
+// ones) and compared where AVX2 is present.
 bool cpu_has_avx2() {
+    const char* four_lanes = std::getenv("TESSALINE_FOUR_LANES");
+    if (four_lanes && *four_lanes) return false;
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2");
 }

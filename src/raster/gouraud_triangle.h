@@ -264,5 +264,6 @@ void draw_gouraud_triangle_four_wide(ScreenPoint p0, int16_t z0, ChannelColor c0
 void draw_gouraud_triangle_eight_wide(ScreenPoint p0, int16_t z0, ChannelColor c0, ScreenPoint p1, int16_t z1,
                                       ChannelColor c1, ScreenPoint p2, int16_t z2, ChannelColor c2,
                                       const RasterTarget& t);
-// True where the processor runs AVX2 code.
+// True where the processor runs AVX2 code and the environment variable
+// TESSALINE_FOUR_LANES is unset or empty.
 bool cpu_has_avx2();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <random>
 
 #include "plain_walk.h"
@@ -162,6 +163,20 @@ TEST(GouraudTriangle, EightLanePathDrawsWhatTheFourLanePathDraws) {
         ASSERT_EQ(eight.color, four.color) << "scene " << scene;
         ASSERT_EQ(eight.depth, four.depth) << "scene " << scene;
     }
+}
+
+// TESSALINE_FOUR_LANES, set and not empty, answers no on any processor (so
+// the four-lane paths can be timed where AVX2 is present); unset or empty,
+// the processor's own answer stands.
+TEST(ProcessorCheck, FourLanesVariableTurnsTheEightLanePathsOff) {
+    __builtin_cpu_init();
+    const bool avx2 = __builtin_cpu_supports("avx2");
+    ASSERT_EQ(setenv("TESSALINE_FOUR_LANES", "1", 1), 0);
+    EXPECT_FALSE(cpu_has_avx2());
+    ASSERT_EQ(setenv("TESSALINE_FOUR_LANES", "", 1), 0);
+    EXPECT_EQ(cpu_has_avx2(), avx2);
+    ASSERT_EQ(unsetenv("TESSALINE_FOUR_LANES"), 0);
+    EXPECT_EQ(cpu_has_avx2(), avx2);
 }
 
 // GouraudRule as the walk drives it without vectors: TruncatedEdges<4>,
