@@ -1,5 +1,5 @@
-# libFuzzer targets for the object-file readers, the raw-texture conversion
-# and the rasterizers, built only with -DTESSALINE_FUZZ=ON (the "fuzz"
+# libFuzzer targets for the object-file readers, the scene-to-Mesh
+# conversion of imported files, the raw-texture conversion and the rasterizers, built only with -DTESSALINE_FUZZ=ON (the "fuzz"
 # preset) and clang.
 if(TESSALINE_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
@@ -15,7 +15,11 @@ if(TESSALINE_FUZZ)
   target_link_options(tessaline_core PUBLIC -fsanitize=${TESSALINE_FUZZ_SANITIZERS})
 
   # One executable per fuzz/fuzz_NAME.cpp; scripts/fuzz-smoke runs each.
-  foreach(target fuzz_3ds_reader fuzz_asc_reader fuzz_raw_texture fuzz_rasterizers)
+  set(TESSALINE_FUZZ_TARGETS fuzz_3ds_reader fuzz_asc_reader fuzz_raw_texture fuzz_rasterizers)
+  if(TESSALINE_IMPORT)
+    list(APPEND TESSALINE_FUZZ_TARGETS fuzz_scene_conversion)
+  endif()
+  foreach(target ${TESSALINE_FUZZ_TARGETS})
     add_executable(${target} ${CMAKE_SOURCE_DIR}/fuzz/${target}.cpp)
     target_compile_options(${target} PRIVATE -fsanitize=fuzzer,${TESSALINE_FUZZ_SANITIZERS})
     target_link_options(${target} PRIVATE -fsanitize=fuzzer,${TESSALINE_FUZZ_SANITIZERS})

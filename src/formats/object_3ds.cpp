@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "formats/file_write.h"
+#include "formats/object_reader.h"
 #include "mesh/mesh.h"
 
 static_assert(sizeof(Vec3) == 12, "vertex records are copied as 12-byte x, y, z triples");
@@ -157,11 +158,10 @@ void walk_3ds(const uint8_t* image, size_t end, Walk& walk) {
         // Behind the face records (inside the face list when it has children,
         // such as material or smoothing groups); a bounded object is done.
         position = bounded ? limit : face_records + m * FACE_RECORD_BYTES;
-        // A count pass can stop once the image is certain to be rejected.
-        if (!walk.store &&
-            (walk.index_fault || walk.vertex_total > MAX_MESH_RECORDS || walk.face_total > MAX_MESH_RECORDS)) {
-            return;
-        }
+        // A count pass can stop once the image is certain to be rejected for
+        // a fault; one that is only too large is walked to the end, so that
+        // the refusal names its full totals.
+        if (!walk.store && walk.index_fault) return;
     }
 }
 
@@ -172,10 +172,14 @@ bool count_3ds_objects(const uint8_t* image, size_t size) {
     if (read_u32(image + 2) != size) return false;
     Walk walk = {false, 0, 0, false};
     walk_3ds(image, size, walk);
-    if (walk.index_fault || walk.vertex_total > MAX_MESH_RECORDS || walk.face_total > MAX_MESH_RECORDS ||
-        walk.face_total == 0 || walk.vertex_total < 2) {
+    if (walk.index_fault) return false;
+    // The totals are 32-bit sums of 16-bit counts in a file whose length
+    // fits 32 bits, so they cannot wrap.
+    if (walk.vertex_total > MAX_MESH_RECORDS || walk.face_total > MAX_MESH_RECORDS) {
+        refuse_as_too_large(walk.vertex_total, walk.face_total);
         return false;
     }
+    if (walk.face_total == 0 || walk.vertex_total < 2) return false;
     Mesh.vertex_count = static_cast<uint16_t>(walk.vertex_total);
     Mesh.face_count = static_cast<uint16_t>(walk.face_total);
     return true;

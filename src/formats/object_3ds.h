@@ -26,7 +26,8 @@ constexpr size_t CHUNK_HEADER_BYTES = 6;
 // Rejects (returns false, Mesh untouched) when the main chunk's length differs
 // from size, a total exceeds 65535, a face index is not less than the vertex
 // count of its own object, or the walk yields no face or fewer than two
-// vertices.
+// vertices. A total past 65535 is also recorded in ObjectRefusal, with both
+// totals over the whole file.
 bool count_3ds_objects(const uint8_t* image, size_t size);
 
 // Same walk; fills VertexPosition and FaceIndices, which must be allocated for

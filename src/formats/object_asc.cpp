@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "formats/file_write.h"
+#include "formats/object_reader.h"
 #include "mesh/mesh.h"
 
 namespace {
@@ -162,10 +163,12 @@ bool count_asc_object(const uint8_t* image, size_t size) {
     if (!image) return false;
     AscHeader header;
     if (!read_header(image, size, header)) return false;
-    if (header.vertex_count > MAX_MESH_RECORDS || header.face_count > MAX_MESH_RECORDS || header.face_count == 0 ||
-        header.vertex_count < 2) {
+    // The header's counts saturate at UINT32_MAX rather than wrap.
+    if (header.vertex_count > MAX_MESH_RECORDS || header.face_count > MAX_MESH_RECORDS) {
+        refuse_as_too_large(header.vertex_count, header.face_count);
         return false;
     }
+    if (header.face_count == 0 || header.vertex_count < 2) return false;
     // Scanning every entry now rejects a text whose lists are cut short or
     // whose indices point past the vertices, before any array is allocated.
     if (!scan_entries(image, size, header, header.vertex_count, header.face_count, false)) return false;

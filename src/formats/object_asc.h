@@ -15,7 +15,8 @@
 // follow without storing them. Sets Mesh.vertex_count and Mesh.face_count and
 // returns true only if the counts are usable (face_count >= 1, 2 <= vertex_count,
 // both <= 65535), every entry is present and every face index is less than
-// vertex_count; otherwise returns false and leaves the Mesh untouched.
+// vertex_count; otherwise returns false and leaves the Mesh untouched. A
+// header count past 65535 is also recorded in ObjectRefusal.
 bool count_asc_object(const uint8_t* image, size_t size);
 
 // The same scan, filling VertexPosition and FaceIndices (allocated for the

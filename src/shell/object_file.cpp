@@ -8,11 +8,12 @@
 #include <iterator>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "shell/platform/platform.h"
 #include "shell/shell.h"
 
-ObjectFileRecord ObjectFile = {nullptr, 0, ObjectFileKind::asc};
+ObjectFileRecord ObjectFile = {nullptr, 0, ObjectFileKind::asc, {}};
 
 namespace {
 
@@ -37,17 +38,21 @@ void set_object_file(uint8_t* bytes, size_t size) {
     ObjectFile.bytes = bytes;
     ObjectFile.size = size;
     ObjectFile.kind = object_file_kind(bytes, size);
+    ObjectFile.imported = ImportedMesh{};
 }
 
-bool read_object_file(const char* path) {
+namespace {
+
+// A regular, non-empty file read whole into a new block; null otherwise.
+uint8_t* read_whole_file(const char* path, size_t& size) {
     std::FILE* file = path ? std::fopen(path, "rb") : nullptr;
     if (!file) {
-        return false;
+        return nullptr;
     }
     // A directory opens, but has no size to read.
     struct stat status;
     uint8_t* bytes = nullptr;
-    size_t size = 0;
+    size = 0;
     bool ok = fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0;
     if (ok) {
         size = size_t(status.st_size);
@@ -57,14 +62,82 @@ bool read_object_file(const char* path) {
     std::fclose(file);
     if (!ok) {
         std::free(bytes);
+        return nullptr;
+    }
+    return bytes;
+}
+
+// The file read, its reader chosen and prepared, not yet the ObjectFile.
+bool read_into(const char* path, ObjectFileRecord& record) {
+    clear_object_refusal();
+    size_t size = 0;
+    uint8_t* bytes = read_whole_file(path, size);
+    if (!bytes) {
         return false;
     }
-    set_object_file(bytes, size);
+    record.bytes = bytes;
+    record.size = size;
+    record.kind = object_file_kind(path, bytes, size);
+    if (!prepare_object_file(path, record.kind, record.imported)) {
+        std::free(bytes);
+        record.bytes = nullptr;
+        return false;
+    }
+    return true;
+}
+
+void take_over(ObjectFileRecord& record) {
+    std::free(ObjectFile.bytes);
+    ObjectFile.bytes = record.bytes;
+    ObjectFile.size = record.size;
+    ObjectFile.kind = record.kind;
+    ObjectFile.imported = std::move(record.imported);
+    record.bytes = nullptr;
+}
+
+bool parse_record(const ObjectFileRecord& record) {
+    return load_object_source({nullptr, record.bytes, record.size, &record.imported}, record.kind);
+}
+
+}  // namespace
+
+bool read_object_file(const char* path) {
+    ObjectFileRecord record = {nullptr, 0, ObjectFileKind::asc, {}};
+    if (!read_into(path, record)) {
+        return false;
+    }
+    take_over(record);
     return true;
 }
 
 bool parse_object_file() {
-    return load_object_image(ObjectFile.bytes, ObjectFile.size, ObjectFile.kind);
+    return parse_record(ObjectFile);
+}
+
+bool open_object_path(const char* path) {
+    ObjectFileRecord record = {nullptr, 0, ObjectFileKind::asc, {}};
+    if (!read_into(path, record)) {
+        return false;
+    }
+    if (!parse_record(record)) {
+        std::free(record.bytes);
+        return false;
+    }
+    take_over(record);
+    return true;
+}
+
+const char* object_refusal_text() {
+    static std::string text;
+    if (!ObjectRefusal.too_large) {
+        return OBJECT_FILE_ERROR_TEXT;
+    }
+    text = object_too_large_text(ObjectRefusal.vertex_count, ObjectRefusal.face_count);
+    return text.c_str();
+}
+
+void report_object_refusal() {
+    platform_message_box(object_refusal_text(), MessageStyle::file_error);
 }
 
 const char* sample_objects_folder() {
@@ -101,7 +174,7 @@ bool open_object_file() {
     }
     if (!read_object_file(path)) {
         // Ending with 0 here would tell a calling script that all went well.
-        platform_message_box(OBJECT_FILE_ERROR_TEXT, MessageStyle::file_error);
+        report_object_refusal();
         ExitCode = 1;
         return false;
     }

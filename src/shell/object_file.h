@@ -11,6 +11,9 @@ struct ObjectFileRecord {
     uint8_t* bytes;  // malloc'ed, size bytes
     size_t size;
     ObjectFileKind kind;
+    // An imported file's welded and simplified mesh: the file on disk may
+    // change or go while the program runs.
+    ImportedMesh imported;
 };
 extern ObjectFileRecord ObjectFile;
 
@@ -21,12 +24,21 @@ constexpr size_t OBJECT_PATH_SIZE = 4096;
 
 // Takes over a file image (malloc'ed) as the ObjectFile and classifies it.
 void set_object_file(uint8_t* bytes, size_t size);
-// Reads a regular, non-empty file whole into the ObjectFile. False (and the
-// ObjectFile as it was) if it cannot be opened or read or is empty.
+// Reads a regular, non-empty file whole into the ObjectFile, chooses its
+// reader and, for an imported file, imports it. False (and the ObjectFile as
+// it was) if it cannot be opened or read, is empty, or the importer refuses it.
 bool read_object_file(const char* path);
 // Count pass, allocation and load pass of the ObjectFile's reader. False (and
 // the Mesh untouched) when the count pass rejects the image.
 bool parse_object_file();
+// read_object_file and parse_object_file as one step that keeps the
+// ObjectFile and the Mesh as they were unless both succeed.
+bool open_object_path(const char* path);
+// The message for the file just refused: the too-large text with the counts
+// the reader found, else "Not an 3d object file or read error.".
+const char* object_refusal_text();
+// Shows object_refusal_text in the file message box.
+void report_object_refusal();
 
 // The folder the start-up dialog opens in: the sample objects installed
 // beside the program (<prefix>/share/tessaline/objects for <prefix>/bin), or

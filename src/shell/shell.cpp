@@ -93,13 +93,13 @@ bool load_start_up_object(const StartUpPlan& plan) {
             break;
         case StartObject::file:
             if (!read_object_file(plan.path)) {
-                platform_message_box(OBJECT_FILE_ERROR_TEXT, MessageStyle::file_error);
+                report_object_refusal();
                 return end_start_up(1);
             }
             break;
     }
     if (!parse_object_file()) {
-        platform_message_box(OBJECT_FILE_ERROR_TEXT, MessageStyle::file_error);
+        report_object_refusal();
         return end_start_up(1);
     }
     return true;
