@@ -33,14 +33,18 @@ FUZZ_SECONDS ?= 60
 fuzz: setup
 	FUZZ_SECONDS=$(FUZZ_SECONDS) bash scripts/fuzz-smoke
 
-# The Windows programs, cross-built with mingw-w64 into build/windows.
+# The Windows programs, cross-built with mingw-w64 into build/windows, and
+# the zip to unpack on a Windows machine (build/windows/tessaline-windows-x86_64.zip).
 windows: setup
 	cmake --preset windows >/dev/null
 	cmake --build --preset windows -j $(JOBS)
+	cd build/windows && cpack >/dev/null
 
-# The unit tests (and the bench's) of the Windows build, run under wine in a
-# private prefix in build/windows; its wine server is stopped afterwards.
-test-windows: windows
+# The Windows build's tests under wine in a private prefix in build/windows:
+# the unit tests, the bench's, its frames against the Linux build's, and the
+# real program under Xvfb (label e2e). The prefix's wine server is stopped
+# afterwards.
+test-windows: build windows
 	ctest --preset windows -j $(JOBS) -LE long; r=$$?; bash scripts/wine-run --stop; exit $$r
 
 bench: build

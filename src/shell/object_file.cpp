@@ -31,6 +31,22 @@ bool directory_exists(const std::filesystem::path& path) {
     return std::filesystem::is_directory(path, error);
 }
 
+// Where an installed program keeps its samples, found from its own path.
+std::filesystem::path installed_samples_folder(std::error_code& error) {
+#ifdef _WIN32
+    // The Windows zip has them in "objects" beside the program.
+    const char* program = _pgmptr;
+    if (!program || !*program) {
+        error = std::make_error_code(std::errc::no_such_file_or_directory);
+        return {};
+    }
+    return std::filesystem::path(program).parent_path() / "objects";
+#else
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    return program.parent_path().parent_path() / "share/tessaline/objects";
+#endif
+}
+
 }  // namespace
 
 void set_object_file(uint8_t* bytes, size_t size) {
@@ -144,8 +160,7 @@ const char* sample_objects_folder() {
     if (!SampleFolderFound) {
         SampleFolderFound = true;
         std::error_code error;
-        const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-        const std::filesystem::path installed = program.parent_path().parent_path() / "share/tessaline/objects";
+        const std::filesystem::path installed = installed_samples_folder(error);
         if (!error && directory_exists(installed)) {
             SampleFolder = installed.string();
 #ifdef TESSALINE_SAMPLE_OBJECTS_DIR
