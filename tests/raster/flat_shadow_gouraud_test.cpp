@@ -165,17 +165,27 @@ TEST(GouraudTriangle, EightLanePathDrawsWhatTheFourLanePathDraws) {
     }
 }
 
+// Sets or (with nullptr) removes an environment variable. setenv is POSIX;
+// the Windows C runtime has _putenv_s, where an empty value removes it.
+int set_variable(const char* name, const char* value) {
+#ifdef _WIN32
+    return _putenv_s(name, value ? value : "");
+#else
+    return value ? setenv(name, value, 1) : unsetenv(name);
+#endif
+}
+
 // TESSALINE_FOUR_LANES, set and not empty, answers no on any processor (so
 // the four-lane paths can be timed where AVX2 is present); unset or empty,
 // the processor's own answer stands.
 TEST(ProcessorCheck, FourLanesVariableTurnsTheEightLanePathsOff) {
     __builtin_cpu_init();
     const bool avx2 = __builtin_cpu_supports("avx2");
-    ASSERT_EQ(setenv("TESSALINE_FOUR_LANES", "1", 1), 0);
+    ASSERT_EQ(set_variable("TESSALINE_FOUR_LANES", "1"), 0);
     EXPECT_FALSE(cpu_has_avx2());
-    ASSERT_EQ(setenv("TESSALINE_FOUR_LANES", "", 1), 0);
+    ASSERT_EQ(set_variable("TESSALINE_FOUR_LANES", ""), 0);
     EXPECT_EQ(cpu_has_avx2(), avx2);
-    ASSERT_EQ(unsetenv("TESSALINE_FOUR_LANES"), 0);
+    ASSERT_EQ(set_variable("TESSALINE_FOUR_LANES", nullptr), 0);
     EXPECT_EQ(cpu_has_avx2(), avx2);
 }
 
