@@ -25,3 +25,8 @@ bool set_view_geometry(uint16_t screen_width, uint16_t screen_height) {
     ViewScale = float(RenderHeight / 2);
     return true;
 }
+
+float largest_view_scale(float reach) {
+    const int32_t centre = ScreenCenter.x > ScreenCenter.y ? ScreenCenter.x : ScreenCenter.y;
+    return (SCREEN_COORDINATE_MAX - 1.0f - float(centre)) / reach;
+}

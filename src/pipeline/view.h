@@ -21,14 +21,17 @@ extern IntPoint ScreenCenter;    // (RenderWidth / 2, RenderHeight / 2), truncat
 extern FloatPoint ViewClampMax;  // (RenderWidth - 3, RenderHeight - 3)
 extern float ViewScale;          // pixels per model unit; zoomed by the panel
 
-// The largest ViewScale zooming in reaches, for a Mesh in canonical form
-// (within the cube of half-extent 1); a Mesh reaching further, as mesh
-// editing may leave it, allows proportionally less. No rotated coordinate,
-// nor any partial sum of the transform, then exceeds sqrt(3) times this in
-// pixels, so every screen position stays inside the float range. An infinite
-// scale, or infinite positions, would leave nothing to draw, and zooming out
-// could never undo it.
-constexpr float VIEW_SCALE_MAX = 1e37f;
+// Screen positions are rounded to signed 16-bit integers for the
+// rasterizers; anything beyond becomes -32768 and its faces are not drawn.
+constexpr float SCREEN_COORDINATE_MAX = 32767.0f;
+
+// The largest ViewScale zooming in may reach for a Mesh whose farthest vertex
+// lies reach model units from the model origin: in every pose that vertex
+// lands at most reach * scale from the view's centre, so the centre plus
+// that stays inside the 16-bit screen range, with one pixel to spare for the
+// rounding of the single-precision transform. Depths (reach * scale at most)
+// stay inside too.
+float largest_view_scale(float reach);
 
 // W x H entries each; allocated once at start-up, zero-filled.
 extern uint32_t* ColorBuffer;  // bytes blue, green, red, fourth

@@ -36,21 +36,25 @@ void refresh_mesh() {
 // Items whose value other code reads each frame: nothing to do at once.
 void read_by_the_frame() {}
 
-// The Mesh's largest coordinate magnitude, at least 1.
+// The largest distance of any vertex from the model origin, the Mesh's
+// centre, at least 1 (a Mesh in canonical form reaches 1 to sqrt(3); a Mesh
+// shrunk to a point would otherwise allow any scale).
 float mesh_reach() {
-    float reach = 1.0f;
+    double reach = 1.0;
     for (int i = 0; i < Mesh.vertex_count; ++i) {
         const Vec3& p = VertexPosition[i];
-        reach = std::max({reach, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
+        reach = std::max(reach, std::sqrt(double(p.x) * p.x + double(p.y) * p.y + double(p.z) * p.z));
     }
-    return reach;
+    return float(reach);
 }
 
-// A step past VIEW_SCALE_MAX (over the Mesh's reach) is not taken: the view
-// stays at its largest.
+// Zooming in stops at the last step at which the farthest vertex, in any
+// pose, still lands inside the 16-bit screen range: one step further and
+// faces start to vanish, and the zoom out would take as many steps back
+// before anything shows.
 void zoom_in() {
     const float scale = ViewScale * ZOOM_IN_FACTOR;
-    if (scale <= VIEW_SCALE_MAX / mesh_reach()) {
+    if (scale <= largest_view_scale(mesh_reach())) {
         ViewScale = scale;
     }
 }

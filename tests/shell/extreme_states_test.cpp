@@ -100,34 +100,43 @@ class ExtremeStateTest : public ShellTest {
     void new_shadows_and_lights(int presses);
 };
 
-// Zooming in until the object's screen coordinates leave the 16-bit range,
-// every draw model there, then on for the given number of presses; zooming
-// out again brings the object back into view.
+// Zooming in as far as the keys go (they stop where the farthest vertex
+// would leave the 16-bit screen range), every draw model there, then on for
+// the given number of presses; a scale past that range, as no key reaches
+// it, still draws soundly; zooming out again brings the object back into
+// view in as many presses as zooming in took.
 void ExtremeStateTest::zoom_in_far_then_back(int presses) {
     const int lit_at_start = expect_sound_frame("start");
     ASSERT_GT(lit_at_start, 0);
     const float start_scale = ViewScale;
-    int in = 0;
-    while (largest_screen_coordinate() <= 40000.0f && in < 100) {
-        ASSERT_NO_FATAL_FAILURE(hold(KEY_F3, 1));
-        ++in;
+    int taken = 0;
+    for (int in = 0; in < presses; in += 100) {
+        const float before = ViewScale;
+        ASSERT_NO_FATAL_FAILURE(hold(KEY_F3, 100));
+        taken += int(std::lround(std::log(ViewScale / before) / std::log(1.2)));
+        EXPECT_GT(expect_sound_frame("zoomed in"), 0) << in;
+        ASSERT_LE(largest_screen_coordinate(), 32767.0f) << in;
     }
-    ASSERT_GT(largest_screen_coordinate(), 40000.0f);
+    every_draw_model("zoomed in far");
+
+    const float largest = ViewScale;
+    const float past = 40000.0f / largest_screen_coordinate() * largest;
+    ViewScale = past;
+    ASSERT_NO_FATAL_FAILURE(idle_frames(1));
+    ASSERT_GT(largest_screen_coordinate(), 32767.0f);
     expect_sound_frame("past 32767");
     every_draw_model("past 32767");
-    for (; in < presses; in += 100) {
-        ASSERT_NO_FATAL_FAILURE(hold(KEY_F3, 100));
-        expect_sound_frame("zoomed in");
-        ASSERT_TRUE(std::isfinite(ViewScale)) << in;
-    }
-    EXPECT_LE(ViewScale, VIEW_SCALE_MAX);
-    every_draw_model("zoomed in far");
+    ASSERT_NO_FATAL_FAILURE(hold(KEY_F3, 1));
+    EXPECT_EQ(ViewScale, past) << "no step further out of range";
+    ViewScale = largest;
+
     int out = 0;
     while (ViewScale > start_scale && out < 2 * presses) {
         ASSERT_NO_FATAL_FAILURE(hold(KEY_F4, 1));
         ++out;
     }
     ASSERT_LE(ViewScale, start_scale);
+    EXPECT_LE(out, taken);
     EXPECT_GT(expect_sound_frame("zoomed back"), 0) << "the object is in view again";
 }
 
@@ -205,20 +214,49 @@ void ExtremeStateTest::new_shadows_and_lights(int presses) {
 
 }  // namespace
 
-// About 440 presses take the scale from 180 to its largest.
-TEST_F(ExtremeStateTest, ZoomInPastTheSixteenBitRangeToTheLargestScaleAndBack) {
+TEST_F(ExtremeStateTest, ZoomInAsFarAsTheKeysGoAndBack) {
     zoom_in_far_then_back(500);
 }
 
-// Without the limit the product overflows to infinity, and infinity times
-// 0.8 stays infinite: the object would be lost for good.
-TEST_F(ExtremeStateTest, ZoomInStopsBelowTheLargestScale) {
-    ViewScale = VIEW_SCALE_MAX / 1.1f;
+// The last step is the one at which the farthest vertex still lands inside
+// the 16-bit screen range in every pose; the next is refused, and F4 takes
+// the usual step back.
+TEST_F(ExtremeStateTest, ZoomInStopsAtTheLastStepInsideTheSixteenBitRange) {
+    double reach = 0.0;
+    for (int i = 0; i < Mesh.vertex_count; ++i) {
+        const Vec3& p = VertexPosition[i];
+        reach = std::max(reach, std::sqrt(double(p.x) * p.x + double(p.y) * p.y + double(p.z) * p.z));
+    }
+    const double room = 32767.0 - std::max(ScreenCenter.x, ScreenCenter.y);
+    const float start_scale = ViewScale;
+    int taken = 0;
+    for (int i = 0; i < 200; ++i) {
+        const float before = ViewScale;
+        ASSERT_NO_FATAL_FAILURE(hold(KEY_F3, 1));
+        taken += ViewScale != before;
+    }
+    EXPECT_LE(double(ViewScale) * reach, room);
+    EXPECT_GT(double(ViewScale * 1.2f) * reach, room - 1.0) << "one more step would have stayed inside";
+    EXPECT_LT(taken, 200) << "zooming in stopped";
+    // Every vertex lands inside in every pose about the turning axis.
+    for (int frame = 0; frame < 256; frame += 8) {
+        ASSERT_NO_FATAL_FAILURE(idle_frames(8));
+        ASSERT_LE(largest_screen_coordinate(), 32767.0f) << frame;
+    }
+    const float largest = ViewScale;
+    ASSERT_NO_FATAL_FAILURE(hold(KEY_F4, 1));
+    EXPECT_EQ(ViewScale, largest * 0.8f);
+    ASSERT_NO_FATAL_FAILURE(hold(KEY_F4, taken - 1));
+    EXPECT_LE(ViewScale, start_scale);
+    EXPECT_GT(expect_sound_frame("zoomed back"), 0);
+
+    // A scale set beyond the range (no key gets there) is never enlarged.
+    ViewScale = 1e37f;
     ASSERT_NO_FATAL_FAILURE(hold(KEY_F3, 1));
-    EXPECT_EQ(ViewScale, VIEW_SCALE_MAX / 1.1f);
+    EXPECT_EQ(ViewScale, 1e37f);
     expect_sound_frame("largest scale");
     ASSERT_NO_FATAL_FAILURE(hold(KEY_F4, 1));
-    EXPECT_EQ(ViewScale, VIEW_SCALE_MAX / 1.1f * 0.8f);
+    EXPECT_EQ(ViewScale, 1e37f * 0.8f);
 }
 
 TEST_F(ExtremeStateTest, ZoomOutToZeroThenEditAndSubdivide) {
@@ -249,7 +287,9 @@ TEST_F(ExtremeStateTest, EveryDrawModelAtEveryObject) {
 // positions (a subdivision) or move it along its normals (a displacement)
 // leave it finite and in canonical form; zooming out brings it back.
 TEST_F(ExtremeStateTest, SubdivideAndDisplaceAtTheLargestScale) {
-    while (ViewScale * 1.2f <= VIEW_SCALE_MAX) {
+    float last = 0.0f;
+    while (ViewScale != last) {
+        last = ViewScale;
         ASSERT_NO_FATAL_FAILURE(hold(KEY_F3, 50));
     }
     ASSERT_NO_FATAL_FAILURE(hold(KEY_T, 1));
