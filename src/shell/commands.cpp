@@ -21,8 +21,8 @@
 #include "shell/platform/platform.h"
 #include "shell/profile_input.h"
 #include "shell/shell.h"
-#include "surfaces/surfaces.h"
 #include "surfaces/profile.h"
+#include "surfaces/surfaces.h"
 
 namespace {
 
