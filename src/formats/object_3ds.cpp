@@ -222,9 +222,11 @@ void build_3ds_image(std::vector<uint8_t>& image) {
     }
 }
 
-void write_3ds_file(const char* path) {
-    if ((Mesh.vertex_count && !VertexPosition) || (Mesh.face_count && !FaceIndices)) return;
+bool write_3ds_file(const char* path) {
+    if ((Mesh.vertex_count && !VertexPosition) || (Mesh.face_count && !FaceIndices)) {
+        return refuse_file_write("no object to write");
+    }
     std::vector<uint8_t> image;
     build_3ds_image(image);
-    write_file_replacing(path, image.data(), image.size());
+    return write_file_replacing(path, image.data(), image.size());
 }

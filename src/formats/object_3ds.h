@@ -39,5 +39,6 @@ void load_3ds_objects(const uint8_t* image, size_t size);
 void build_3ds_image(std::vector<uint8_t>& image);
 
 // Writes build_3ds_image's bytes to path, replacing an existing file only once
-// the whole image is on disk. Failures are silent and leave an old file intact.
-void write_3ds_file(const char* path);
+// the whole image is on disk. False on failure (FileWriteReason says why),
+// which leaves an old file intact.
+bool write_3ds_file(const char* path);

@@ -267,9 +267,11 @@ void build_asc_text(std::string& text) {
     }
 }
 
-void write_asc_file(const char* path) {
-    if ((Mesh.vertex_count && !TransformedPosition) || (Mesh.face_count && !FaceIndices)) return;
+bool write_asc_file(const char* path) {
+    if ((Mesh.vertex_count && !TransformedPosition) || (Mesh.face_count && !FaceIndices)) {
+        return refuse_file_write("no object to write");
+    }
     std::string text;
     build_asc_text(text);
-    write_file_replacing(path, text.data(), text.size());
+    return write_file_replacing(path, text.data(), text.size());
 }

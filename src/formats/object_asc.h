@@ -48,5 +48,6 @@ void format_decimal_coordinate(std::string& text, float value);
 void build_asc_text(std::string& text);
 
 // Writes build_asc_text's text to path, replacing an existing file only once
-// the whole text is on disk. Failures are silent and leave an old file intact.
-void write_asc_file(const char* path);
+// the whole text is on disk. False on failure (FileWriteReason says why),
+// which leaves an old file intact.
+bool write_asc_file(const char* path);

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <iterator>
+#include <string>
 
 #include "editing/subdivision.h"
+#include "formats/file_write.h"
 #include "formats/object_3ds.h"
 #include "formats/object_asc.h"
 #include "maps/lights.h"
@@ -21,6 +24,7 @@
 #include "shell/platform/platform.h"
 #include "shell/profile_input.h"
 #include "shell/shell.h"
+#include "shell/status_line.h"
 #include "surfaces/profile.h"
 #include "surfaces/surfaces.h"
 
@@ -92,11 +96,39 @@ void new_texture() {
     build_bump_map(panel_value(ITEM_BUMPS));
 }
 
-// Failures are silent: the writers leave an older file as it was, and the
-// Mesh is only read.
+struct SavedFile {
+    const char* name;
+    bool (*write)(const char* path);
+};
+constexpr SavedFile SAVED_FILES[] = {{"object.asc", write_asc_file}, {"object.3ds", write_3ds_file}};
+
+// Both files in the current directory. Each one that cannot be written is
+// reported in a box of its own (the writers leave an older file as it was,
+// and the Mesh is only read); what was written is said on the status line.
 void save_object() {
-    write_asc_file("object.asc");
-    write_3ds_file("object.3ds");
+    std::error_code error;
+    const std::string dir = std::filesystem::current_path(error).string();
+    const char* const where = error ? "the current directory" : dir.c_str();
+    std::string failures[std::size(SAVED_FILES)];
+    std::string saved;
+    for (size_t i = 0; i < std::size(SAVED_FILES); ++i) {
+        const SavedFile& file = SAVED_FILES[i];
+        if (file.write(file.name)) {
+            platform_offer_file(file.name);
+            saved += saved.empty() ? file.name : std::string(" and ") + file.name;
+        } else {
+            failures[i] = std::string("Cannot write ") + file.name + " in " + where + ": " + FileWriteReason + ".";
+        }
+    }
+    for (const std::string& text : failures) {
+        if (!text.empty()) {
+            platform_message_box(text.c_str(), MessageStyle::file_error);
+        }
+    }
+    // After the boxes, so that its four seconds start once they are closed.
+    if (!saved.empty()) {
+        show_status(("saved " + saved + " in " + where).c_str());
+    }
 }
 
 void next_segment() {

@@ -1,8 +1,11 @@
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "format_test_support.h"
+#include "formats/file_write.h"
 
 namespace format_test {
 namespace {
@@ -262,7 +265,7 @@ TEST_F(Writer3dsFile, ReplacesAnOldFileAndReadsBack) {
     const std::string path = (dir / "object.3ds").string();
     { std::ofstream(path) << "old contents"; }
     set_mesh(WRITER_VERTICES, WRITER_FACES);
-    write_3ds_file(path.c_str());
+    EXPECT_TRUE(write_3ds_file(path.c_str()));
     Bytes expected;
     build_3ds_image(expected);
     const Bytes written = read_bytes(path);
@@ -278,12 +281,15 @@ TEST_F(Writer3dsFile, FailedWriteChangesNothing) {
     // The target is a directory: the finished temporary file cannot replace it.
     const std::filesystem::path target = dir / "object.3ds";
     std::filesystem::create_directory(target);
-    write_3ds_file(target.string().c_str());
+    FileWriteReason[0] = '\0';
+    EXPECT_FALSE(write_3ds_file(target.string().c_str()));
+    EXPECT_GT(std::strlen(FileWriteReason), 0u);  // "Is a directory" here
     EXPECT_TRUE(std::filesystem::is_directory(target));
     EXPECT_FALSE(std::filesystem::exists(target.string() + ".partial"));
     // A missing directory: nothing is created.
     const std::filesystem::path missing = dir / "missing" / "object.3ds";
-    write_3ds_file(missing.string().c_str());
+    EXPECT_FALSE(write_3ds_file(missing.string().c_str()));
+    EXPECT_STREQ(FileWriteReason, std::strerror(ENOENT));
     EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
     EXPECT_EQ(Mesh.vertex_count, 4);  // the Mesh is unaffected
 }

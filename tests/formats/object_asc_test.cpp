@@ -1,7 +1,10 @@
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 
 #include "format_test_support.h"
+#include "formats/file_write.h"
 
 namespace format_test {
 namespace {
@@ -292,7 +295,7 @@ TEST_F(WriterAsc, FileReplacesOldAndFailuresChangeNothing) {
     const std::string path = (dir / "object.asc").string();
     { std::ofstream(path) << "old contents that are longer than nothing"; }
     set_mesh(numbered_vertices(3), {{0, 1, 2}});
-    write_asc_file(path.c_str());
+    EXPECT_TRUE(write_asc_file(path.c_str()));
     std::string expected;
     build_asc_text(expected);
     EXPECT_EQ(read_bytes(path), text_bytes(expected));
@@ -300,10 +303,11 @@ TEST_F(WriterAsc, FileReplacesOldAndFailuresChangeNothing) {
     { std::ofstream(path) << "kept"; }
     Vec3* frame = TransformedPosition;
     TransformedPosition = nullptr;
-    write_asc_file(path.c_str());
+    EXPECT_FALSE(write_asc_file(path.c_str()));
     TransformedPosition = frame;
     EXPECT_EQ(read_bytes(path), text_bytes("kept"));
-    write_asc_file((dir / "missing" / "object.asc").string().c_str());
+    EXPECT_FALSE(write_asc_file((dir / "missing" / "object.asc").string().c_str()));
+    EXPECT_STREQ(FileWriteReason, std::strerror(ENOENT));
     EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
     std::filesystem::remove_all(dir);
 }

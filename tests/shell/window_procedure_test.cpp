@@ -13,6 +13,7 @@
 #include "mesh/mesh.h"
 #include "formats/png_image.h"
 #include "shell/object_file.h"
+#include "shell/status_line.h"
 #include "shell_fixture.h"
 
 namespace {
@@ -45,6 +46,12 @@ std::vector<uint8_t> read_bytes(const std::string& path) {
         std::fclose(f);
     }
     return bytes;
+}
+
+// "Cannot write NAME in DIR: REASON." with some reason.
+bool is_write_failure(const std::string& text, const char* name, const std::string& dir) {
+    const std::string start = std::string("Cannot write ") + name + " in " + dir + ": ";
+    return text.size() > start.size() + 1 && text.compare(0, start.size(), start) == 0 && text.back() == '.';
 }
 
 // Runs the test body in an empty temporary directory, then returns.
@@ -189,9 +196,15 @@ TEST_F(ShellTest, SaveWritesBothFilesThatReadBackWithTheSameCounts) {
     EXPECT_EQ(Mesh.face_count, saved.face_count);
     Mesh = saved;
     EXPECT_TRUE(Headless.message_boxes.empty());
+    // Said on the status line.
+    EXPECT_TRUE(StatusLine.showing);
+    EXPECT_EQ(std::string(StatusLine.text),
+              "saved object.asc and object.3ds in " + std::filesystem::current_path().string());
 }
 
-TEST_F(ShellTest, FailedSaveLeavesTheProgramAndTheMeshAsTheyWere) {
+// Each file that cannot be written gets a box of its own in the file-error
+// style; the program and the Mesh go on as they were.
+TEST_F(ShellTest, FailedSaveSaysSoForEachFileAndLeavesTheProgramAndTheMeshAsTheyWere) {
     WorkingDirectory dir;
     // Folders where the files should go: nothing can be written there.
     std::filesystem::create_directory("object.asc");
@@ -203,10 +216,43 @@ TEST_F(ShellTest, FailedSaveLeavesTheProgramAndTheMeshAsTheyWere) {
     EXPECT_TRUE(std::filesystem::is_directory("object.asc"));
     EXPECT_TRUE(std::filesystem::is_directory("object.3ds"));
     EXPECT_TRUE(same_mesh(copy_mesh(), before));
-    EXPECT_TRUE(Headless.message_boxes.empty());
+    const std::string here = std::filesystem::current_path().string();
+    ASSERT_EQ(Headless.message_boxes.size(), 2u);
+    // The reason is the system's ("Is a directory" here, other words elsewhere).
+    EXPECT_TRUE(is_write_failure(Headless.message_boxes[0], "object.asc", here)) << Headless.message_boxes[0];
+    EXPECT_TRUE(is_write_failure(Headless.message_boxes[1], "object.3ds", here)) << Headless.message_boxes[1];
+#ifdef __linux__
+    EXPECT_EQ(Headless.message_boxes[0], "Cannot write object.asc in " + here + ": Is a directory.");
+#endif
+    EXPECT_EQ(Headless.message_box_styles[0], MessageStyle::file_error);
+    EXPECT_EQ(Headless.message_box_styles[1], MessageStyle::file_error);
+    EXPECT_FALSE(StatusLine.showing) << "nothing was saved";
     // Still running: the next key acts.
     send(key_event(KEY_F2));
     EXPECT_EQ(Mesh.vertex_count, 76);
+}
+
+// One file written, one not: a box for the one, the status line (printed in
+// the next frame right of the name) for the other.
+TEST_F(ShellTest, HalfASaveShowsABoxForOneFileAndTheStatusForTheOther) {
+    WorkingDirectory dir;
+    std::filesystem::create_directory("object.asc");
+    headless_reset(1600, 900);
+    headless_dialog_answers({GOOD_3DS});
+    start();
+    const std::string here = std::filesystem::current_path().string();
+    headless_script({{1, key_event(KEY_F8)}, {1, key_event(KEY_ESCAPE)}});
+    EXPECT_EQ(frame_loop(), 0);
+    EXPECT_TRUE(std::filesystem::is_regular_file("object.3ds"));
+    ASSERT_EQ(Headless.message_boxes.size(), 1u);
+    EXPECT_TRUE(is_write_failure(Headless.message_boxes[0], "object.asc", here)) << Headless.message_boxes[0];
+    const std::string status = "saved object.3ds in " + here;
+    ASSERT_LE(int(status.size()), status_line_capacity());
+    bool printed = false;
+    for (const PrintedText& p : Headless.printed) {
+        printed |= p.x == STATUS_LINE_X && p.y == STATUS_LINE_Y && p.text == status;
+    }
+    EXPECT_TRUE(printed);
 }
 
 TEST_F(ShellTest, RightDragScrollsFromTheLastPosition) {
