@@ -6,6 +6,8 @@
 #include "mesh/derived.h"
 #include "mesh/mesh.h"
 #include "pipeline/face_loop.h"
+#include "pipeline/frame.h"
+#include "pipeline/view.h"
 
 void displace_mesh() {
     const int n = Mesh.vertex_count;
@@ -89,9 +91,19 @@ void subdivide_mesh() {
     const uint32_t slot_count = slot_count_for(3 * face_count);
     EdgeMidpoint* slots = static_cast<EdgeMidpoint*>(mesh_block_allocate(slot_count * sizeof(EdgeMidpoint)));
 
-    // The refinement happens in the screen space of the last frame.
-    for (int i = 0; i < vertex_count; ++i) {
-        positions[i] = TransformedPosition[i];
+    // The refinement happens in the screen space of the last frame. Zoomed
+    // out below the start-up scale, those positions crowd into the view's
+    // centre, where single precision can no longer keep distinct vertices
+    // apart (jeep1.3ds keeps 949 of its 4374 after 100 presses of zoom out);
+    // there the positions and the in-view test are those the frame would
+    // have had at the start-up scale, which the refresh rescales all the
+    // same. At the start-up scale and above nothing changes.
+    if (ViewScale < start_view_scale()) {
+        transform_at_scale(start_view_scale(), positions);
+    } else {
+        for (int i = 0; i < vertex_count; ++i) {
+            positions[i] = TransformedPosition[i];
+        }
     }
     SubdivisionRun run = {positions, slots, slot_count - 1, uint16_t(vertex_count)};
     int new_face_count = 0;

@@ -25,7 +25,10 @@ struct EdgeMidpoint {
 // texel's brightness sum over DISPLACEMENT_DIVISOR.
 void displace_mesh();
 // Replaces the Mesh by the last frame's screen positions with every face in
-// view split into four (shared edges share their midpoint). Does nothing when
+// view split into four (shared edges share their midpoint). Below the
+// start-up ViewScale the positions and the in-view test are those the last
+// frame would have had at the start-up scale (same rotation, centre and drag
+// display), so that a tiny zoom does not merge vertices. Does nothing when
 // either count exceeds SUBDIVISION_LIMIT. Leaves the derived arrays sized for
 // the old counts.
 void subdivide_mesh();

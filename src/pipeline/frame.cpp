@@ -16,6 +16,7 @@
 
 int32_t AngleX = 0, AngleY = 0, AngleZ = 0;
 Mat3 FrameMatrix = {};
+Mat3 FrameRotation = {};
 FrameSettingsRecord FrameSettings = {MODEL_SHADOW, 1, 0, 0, 0};
 uint16_t DragVertex = 0;
 uint16_t DragFace[3] = {0, 0, 0};
@@ -69,28 +70,36 @@ void clear_drag_state() {
 
 namespace {
 
-void displace(uint16_t vertex, float dx, float dy) {
+void displace(Vec3* positions, uint16_t vertex, float dx, float dy) {
     if (vertex < Mesh.vertex_count) {
-        TransformedPosition[vertex].x += dx;
-        TransformedPosition[vertex].y += dy;
+        positions[vertex].x += dx;
+        positions[vertex].y += dy;
     }
 }
 
-void show_drag() {
+void show_drag(Vec3* positions) {
     if (!drag_in_progress()) {
         return;
     }
     const float dx = float(int(DragCurrent.x) - int(DragStart.x));
     const float dy = float(int(DragCurrent.y) - int(DragStart.y));
     if (DragVertex != 0) {
-        displace(uint16_t(DragVertex - 1), dx, dy);
+        displace(positions, uint16_t(DragVertex - 1), dx, dy);
     } else if (DragFace[0] != 0 || DragFace[1] != 0) {
-        displace(DragFace[0], dx, dy);
-        displace(DragFace[1], dx, dy);
-        displace(DragFace[2], dx, dy);
+        displace(positions, DragFace[0], dx, dy);
+        displace(positions, DragFace[1], dx, dy);
+        displace(positions, DragFace[2], dx, dy);
     } else {
-        displace(uint16_t(DragEdge[0] - 1), dx, dy);
-        displace(DragEdge[1], dx, dy);
+        displace(positions, uint16_t(DragEdge[0] - 1), dx, dy);
+        displace(positions, DragEdge[1], dx, dy);
+    }
+}
+
+void add_screen_center(Vec3* positions, int n) {
+    const float cx = float(ScreenCenter.x), cy = float(ScreenCenter.y);
+    for (int i = 0; i < n; ++i) {
+        positions[i].x += cx;
+        positions[i].y += cy;
     }
 }
 
@@ -139,6 +148,7 @@ void render_frame() {
     const L az = L(ANGLE_STEP) * AngleZ, ay = L(ANGLE_STEP) * AngleY, ax = L(ANGLE_STEP) * AngleX;
     FrameMatrix = mat3_rotation(float(std::sin(ax)), float(std::cos(ax)), float(std::sin(ay)), float(std::cos(ay)),
                                 float(std::sin(az)), float(std::cos(az)));
+    FrameRotation = FrameMatrix;
 
     const int n = Mesh.vertex_count;
     if (n > 0) {
@@ -155,13 +165,19 @@ void render_frame() {
         shadow_pass();
     }
 
-    show_drag();
-
-    const float cx = float(ScreenCenter.x), cy = float(ScreenCenter.y);
-    for (int i = 0; i < n; ++i) {
-        TransformedPosition[i].x += cx;
-        TransformedPosition[i].y += cy;
-    }
+    show_drag(TransformedPosition);
+    add_screen_center(TransformedPosition, n);
 
     draw_faces();
+}
+
+void transform_at_scale(float scale, Vec3* out) {
+    const int n = Mesh.vertex_count;
+    Mat3 matrix = FrameRotation;
+    mat3_scale(matrix, scale);
+    if (n > 0) {
+        transform_points(VertexPosition, matrix, out, n);
+    }
+    show_drag(out);
+    add_screen_center(out, n);
 }

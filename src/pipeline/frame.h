@@ -13,6 +13,8 @@ extern int32_t AngleX, AngleY, AngleZ;
 // After a frame: the rotation times ViewScale. The editor inverts it to map
 // screen movements back into model space.
 extern Mat3 FrameMatrix;
+// After a frame: its rotation alone.
+extern Mat3 FrameRotation;
 
 // The panel values a frame reads. The shell copies them from the panel
 // before every frame; the bench tool sets them directly.
@@ -40,6 +42,11 @@ bool drag_in_progress();
 void clear_drag_state();
 
 void render_frame();
+// The screen positions the last frame would have had at another scale: its
+// rotation, the drag display and the centre, with the frame's own arithmetic
+// (at the frame's ViewScale, exactly its TransformedPosition). Writes
+// vertex_count entries of out.
+void transform_at_scale(float scale, Vec3* out);
 // The first two steps of a frame: the ColorBuffer cleared (or blurred, as
 // "mot. blur" says) and the DepthBuffer cleared for the draw model.
 void clear_frame_buffers();

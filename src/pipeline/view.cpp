@@ -12,6 +12,10 @@ int32_t* DepthBuffer = nullptr;
 uint8_t* PickBuffer = nullptr;
 uint8_t* ShadowBuffer = nullptr;
 
+float start_view_scale() {
+    return float(RenderHeight / 2);
+}
+
 bool set_view_geometry(uint16_t screen_width, uint16_t screen_height) {
     if (screen_width < 401 || screen_height < 101) {
         return false;
@@ -22,7 +26,7 @@ bool set_view_geometry(uint16_t screen_width, uint16_t screen_height) {
     RenderHeight = uint16_t(screen_height - 100);
     ScreenCenter = {RenderWidth / 2, RenderHeight / 2};
     ViewClampMax = {float(RenderWidth - 3), float(RenderHeight - 3)};
-    ViewScale = float(RenderHeight / 2);
+    ViewScale = start_view_scale();
     return true;
 }
 

@@ -39,6 +39,10 @@ extern int32_t* DepthBuffer;   // 24.8 fixed point, or floats in the float-depth
 extern uint8_t* PickBuffer;    // 6 bytes per pixel
 extern uint8_t* ShadowBuffer;  // 1 byte per pixel
 
+// The ViewScale of the start-up: RenderHeight / 2 (integer halving, then
+// converted). The zoom commands change ViewScale from there.
+float start_view_scale();
+
 // Sets the derived geometry for a measured screen: the render size, the
 // centre, the clamp and the initial ViewScale. False if the screen is too
 // small to leave a view (narrower than 401 or lower than 101 pixels).

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -9,11 +10,19 @@
 #include "mesh/builtin_objects.h"
 #include "mesh/derived.h"
 #include "mesh/mesh.h"
+#include "pipeline/frame.h"
+#include "pipeline/view.h"
 
 namespace {
 
+// An 800 x 600 screen at its start-up scale (250), where the subdivision
+// refines the last frame's screen positions.
 class SubdivisionTest : public ::testing::Test {
   protected:
+    void SetUp() override {
+        ASSERT_TRUE(set_view_geometry(800, 600));
+        clear_drag_state();
+    }
     void TearDown() override { release_mesh_arrays(); }
 
     // A Mesh whose last frame showed the given screen positions.
@@ -133,6 +142,38 @@ TEST_F(SubdivisionTest, OnlyFacesWithAVertexInsideTheWindowAreSplit) {
         EXPECT_EQ(Mesh.vertex_count, c.split ? 6 : 3);
         // Split or not, the Mesh now holds the shown positions.
         for (int i = 0; i < 3; ++i) EXPECT_TRUE(same(VertexPosition[i], shown[size_t(i)]));
+        release_mesh_arrays();
+    }
+}
+
+// At the start-up scale and above the last frame's screen positions are
+// refined; at any scale below it (the next float down, and a hundred zoom-out
+// steps) the positions and the in-view test are those of the same frame at
+// the start-up scale: the model positions through the frame's rotation,
+// scaled by 250 and centred at (200, 250).
+TEST_F(SubdivisionTest, BelowTheStartUpScaleTheFrameAtTheStartUpScaleIsRefined) {
+    const float start = start_view_scale();
+    ASSERT_EQ(start, 250.0f);
+    float tiny = start;
+    for (int i = 0; i < 100; ++i) tiny = tiny * 0.8f;
+    // Shown out of the window, in it at the start-up scale.
+    const std::vector<Vec3> shown = {{-300, 5, 0}, {-400, 5, 1}, {-500, 5, 2}};
+    const Vec3 model[3] = {{0, 0, 0}, {0.5f, 0, 0.25f}, {0, 0.5f, -1}};
+    const Vec3 at_start[3] = {{200, 250, 0}, {325, 250, 62.5f}, {200, 375, -250}};
+    FrameRotation = mat3_rotation(0, 1, 0, 1, 0, 1);
+    const struct {
+        float scale;
+        bool screen_rule;
+    } cases[] = {{start, true}, {start * 1.2f, true}, {std::nextafter(start, 0.0f), false}, {tiny, false}};
+    for (const auto& c : cases) {
+        screen_mesh(shown, {{0, 1, 2}});
+        for (int i = 0; i < 3; ++i) VertexPosition[i] = model[i];
+        ViewScale = c.scale;
+        subdivide_mesh();
+        EXPECT_EQ(Mesh.face_count, c.screen_rule ? 1 : 4) << c.scale;
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_TRUE(same(VertexPosition[i], c.screen_rule ? shown[size_t(i)] : at_start[i])) << c.scale << " " << i;
+        }
         release_mesh_arrays();
     }
 }

@@ -1,9 +1,11 @@
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "editing/mesh_editor.h"
@@ -342,4 +344,42 @@ TEST_F(ShellTest, GoldenPanelAfterStartUpAndWithAPressHighlight) {
         for (size_t i = 0; i < golden.size(); ++i) differing += golden[i] != ControlPanel[i];
         EXPECT_EQ(differing, 0u) << file;
     }
+}
+
+// "do triang." after a hundred presses of zoom out refines jeep1.3ds exactly
+// as at the start-up zoom, in the same pose (the rotation stopped at the
+// first message): there the last frame's screen positions, all within a
+// fraction of a pixel of the centre, had merged most of its vertices.
+TEST_F(ShellTest, SubdivisionAtATinyZoomRefinesAsAtTheStartUpZoom) {
+    const auto subdivided = [this](int zoom_out_presses) {
+        SetUp();
+        headless_reset(1280, 1024);
+        headless_dialog_answers({test_object("3ds/jeep1.3ds")});
+        start();
+        std::vector<ScriptedEvent> script = {{0, key_event(0x7A)}};  // F11: "stop"
+        for (int i = 0; i < zoom_out_presses; ++i) script.push_back({0, key_event(0x73)});  // F4
+        script.push_back({0, key_event(0x54)});  // T: "do triang."
+        script.push_back({1, key_event(KEY_ESCAPE)});
+        headless_script(script);
+        EXPECT_EQ(frame_loop(), 0);
+        std::vector<Vec3> positions(VertexPosition, VertexPosition + Mesh.vertex_count);
+        std::vector<Face> faces(FaceIndices, FaceIndices + Mesh.face_count);
+        shut_down(0);
+        return std::make_pair(positions, faces);
+    };
+    const auto at_start = subdivided(0);
+    const auto tiny = subdivided(100);
+    ASSERT_GT(at_start.second.size(), 2032u) << "refined";
+    EXPECT_EQ(tiny.second.size(), at_start.second.size());
+    ASSERT_EQ(tiny.first.size(), at_start.first.size());
+    EXPECT_EQ(std::memcmp(tiny.first.data(), at_start.first.data(), at_start.first.size() * sizeof(Vec3)), 0);
+    const auto distinct = [](std::vector<Vec3> p) {
+        std::sort(p.begin(), p.end(), [](const Vec3& a, const Vec3& b) {
+            return std::tie(a.x, a.y, a.z) < std::tie(b.x, b.y, b.z);
+        });
+        return std::unique(p.begin(), p.end(), [](const Vec3& a, const Vec3& b) {
+                   return a.x == b.x && a.y == b.y && a.z == b.z;
+               }) - p.begin();
+    };
+    EXPECT_EQ(distinct(tiny.first), distinct(at_start.first));
 }
