@@ -45,8 +45,8 @@ const char USAGE[] =
     "                       [--angles X,Y,Z] [--seed N]\n";
 
 // The gallery's tiles are views of this screen (320 x 240 each) unless --screen says otherwise.
-constexpr int GALLERY_SCREEN_WIDTH = 720;
-constexpr int GALLERY_SCREEN_HEIGHT = 340;
+constexpr int GALLERY_SCREEN_WIDTH = GALLERY_TILE_WIDTH + 400;
+constexpr int GALLERY_SCREEN_HEIGHT = GALLERY_TILE_HEIGHT + 100;
 
 struct BenchOptions {
     int screen_width = 1920, screen_height = 1080;

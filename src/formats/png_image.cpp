@@ -79,18 +79,20 @@ bool read_png_image(const std::string& path, std::vector<uint32_t>& pixels, int*
     if (read_error || data.empty() || data.size() > size_t(INT32_MAX)) return false;
     const int length = int(data.size());
     int w, h, channels;
-    if (!stbi_info_from_memory(data.data(), length, &w, &h, &channels) || channels != 4 ||
+    if (!stbi_info_from_memory(data.data(), length, &w, &h, &channels) || (channels != 3 && channels != 4) ||
         stbi_is_16_bit_from_memory(data.data(), length)) {
         return false;
     }
     stbi_uc* rgba = stbi_load_from_memory(data.data(), length, &w, &h, &channels, 4);
     if (!rgba) return false;
+    // An opaque file's fourth byte is 0, as the ColorBuffer's is.
+    const bool opaque = channels == 3;
     *width = w;
     *height = h;
     pixels.assign(size_t(w) * size_t(h), 0);
     for (size_t i = 0; i < pixels.size(); ++i) {
         const stbi_uc* q = &rgba[i * 4];
-        pixels[i] = uint32_t(q[3]) << 24 | uint32_t(q[0]) << 16 | uint32_t(q[1]) << 8 | q[2];
+        pixels[i] = uint32_t(opaque ? 0 : q[3]) << 24 | uint32_t(q[0]) << 16 | uint32_t(q[1]) << 8 | q[2];
     }
     stbi_image_free(rgba);
     return true;

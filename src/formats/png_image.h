@@ -13,6 +13,7 @@
 // file cannot be written, with errno saying why (ENOMEM when the image could
 // not be encoded); a partly written file is removed.
 bool write_png_image(const std::string& path, const uint32_t* pixels, int width, int height, bool keep_fourth_byte);
-// Reads an 8-bit RGBA file (as written with keep_fourth_byte); false for any
-// other kind and for a file that cannot be read or decoded.
+// Reads an 8-bit RGBA file (as written with keep_fourth_byte) or an 8-bit RGB
+// one (its fourth bytes 0); false for any other kind and for a file that
+// cannot be read or decoded.
 bool read_png_image(const std::string& path, std::vector<uint32_t>& pixels, int* width, int* height);

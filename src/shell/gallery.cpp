@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "pipeline/draw_models.h"
 #include "pipeline/frame.h"
@@ -89,5 +90,74 @@ void render_gallery(GallerySheet& sheet) {
         for (int r = 0; r < h; ++r) {
             std::copy_n(&ColorBuffer[size_t(r) * w], w, &sheet.pixels[size_t(view_y + r) * sheet.width + x]);
         }
+    }
+}
+
+namespace {
+
+// Everything of the view that the gallery changes while it draws its tiles.
+struct ViewState {
+    uint16_t screen_width, screen_height, render_width, render_height;
+    IntPoint center;
+    FloatPoint clamp;
+    float scale;
+    uint32_t* color;
+    int32_t* depth;
+    uint8_t* pick;
+    uint8_t* shadow;
+    FrameSettingsRecord settings;
+};
+
+ViewState current_view_state() {
+    return {ScreenWidth,  ScreenHeight, RenderWidth, RenderHeight, ScreenCenter, ViewClampMax,
+            ViewScale,    ColorBuffer,  DepthBuffer, PickBuffer,   ShadowBuffer, FrameSettings};
+}
+
+void restore_view_state(const ViewState& v) {
+    ScreenWidth = v.screen_width;
+    ScreenHeight = v.screen_height;
+    RenderWidth = v.render_width;
+    RenderHeight = v.render_height;
+    ScreenCenter = v.center;
+    ViewClampMax = v.clamp;
+    ViewScale = v.scale;
+    ColorBuffer = v.color;
+    DepthBuffer = v.depth;
+    PickBuffer = v.pick;
+    ShadowBuffer = v.shadow;
+    FrameSettings = v.settings;
+}
+
+}  // namespace
+
+bool render_current_gallery(GallerySheet& sheet) {
+    const ViewState view = current_view_state();
+    const size_t view_pixels = size_t(view.render_width) * view.render_height;
+    const size_t tile_pixels = size_t(GALLERY_TILE_WIDTH) * GALLERY_TILE_HEIGHT;
+    try {
+        std::vector<uint32_t> color(tile_pixels), kept_image(view.color, view.color + view_pixels);
+        std::vector<int32_t> depth(tile_pixels);
+        std::vector<uint8_t> pick(tile_pixels * 6), shadow(tile_pixels);
+        GallerySheet drawn;
+        set_view_geometry(uint16_t(GALLERY_TILE_WIDTH + 400), uint16_t(GALLERY_TILE_HEIGHT + 100));
+        ViewScale = view.scale * float(GALLERY_TILE_HEIGHT) / float(view.render_height);
+        ColorBuffer = color.data();
+        DepthBuffer = depth.data();
+        PickBuffer = pick.data();
+        ShadowBuffer = shadow.data();
+        FrameSettings.motion_blur = 1;
+        render_gallery(drawn);
+        restore_view_state(view);
+        // The frame the view showed, drawn again: the editor reads what its
+        // transform left (FrameMatrix, the screen positions), and the depth
+        // and shadow buffers get their contents back. The image itself is
+        // put back as it was, since a blurring frame would have changed it.
+        render_frame();
+        std::copy(kept_image.begin(), kept_image.end(), ColorBuffer);
+        sheet = std::move(drawn);
+        return true;
+    } catch (const std::bad_alloc&) {
+        restore_view_state(view);
+        return false;
     }
 }

@@ -7,6 +7,10 @@
 #include <vector>
 
 constexpr int GALLERY_COLUMNS = 5;
+// The program's gallery draws tiles of this view size (the bench tool's, unless
+// its --screen says otherwise), whatever the size of the window's view.
+constexpr int GALLERY_TILE_WIDTH = 320;
+constexpr int GALLERY_TILE_HEIGHT = 240;
 constexpr int GALLERY_ROWS = 3;
 constexpr int GALLERY_LABEL_HEIGHT = 20;  // the strip above each view holding its number and name
 constexpr int GALLERY_GAP = 4;            // between tiles and around the sheet
@@ -36,3 +40,12 @@ void gallery_label(int model, char* text, int size);
 // counters and frame settings (its draw model aside) and lays the frames out
 // on the sheet. The view buffers and the Mesh must be ready.
 void render_gallery(GallerySheet& sheet);
+// The gallery of the program's current state on GALLERY_TILE_WIDTH x
+// GALLERY_TILE_HEIGHT tiles: the current Mesh, angles, textures, lights and
+// shadow, ViewScale scaled by the tile height over RenderHeight, each tile
+// cleared (motion blur draws nothing older into a tile). The tiles are drawn
+// in buffers of their own; afterwards the view's geometry, buffers (the image
+// motion blur reads included) and frame settings are as before, and so is
+// what the last frame left for the editor (FrameMatrix, screen positions).
+// False, with nothing changed, when the memory for it cannot be had.
+bool render_current_gallery(GallerySheet& sheet);

@@ -13,10 +13,12 @@
 #include "pipeline/draw_models.h"
 #include "pipeline/frame.h"
 #include "pipeline/view.h"
+#include "shell/key_overlay.h"
 #include "shell/object_file.h"
 #include "shell/panel.h"
 #include "shell/profile_input.h"
 #include "shell/status_line.h"
+#include "shell/timings.h"
 #include "shell/window_procedure.h"
 #include "surfaces/profile.h"
 #include "surfaces/surfaces.h"
@@ -130,6 +132,8 @@ bool start_up_sequence(const StartUpPlan& plan) {
     reset_profile();  // the segment rotations to 0, the axis handles to their places
     clear_control_panel();
     clear_status_line();
+    clear_timings();
+    KeyOverlayOn = false;
     vec4_normalize(ShadowPlane);
 
     // The generator is seeded once; the control points are its first
@@ -183,10 +187,24 @@ void advance_rotation(int step) {
 
 }  // namespace
 
+bool picture_is_still() {
+    const bool turning = panel_value(ITEM_RUN_STOP) != 0 && panel_value(ITEM_EDIT_MESH) == EDIT_OFF;
+    const bool blurring = panel_value(ITEM_MOTION_BLUR) == 0;
+    const bool dragging = drag_in_progress() || PointDrag || SegmentDrag || ScrollActive;
+    return !turning && !blurring && !dragging && !Timings.on;
+}
+
 int frame_loop() {
     for (;;) {
         sync_frame_settings();
-        render_frame();
+        if (Timings.on) {
+            const auto start = std::chrono::steady_clock::now();
+            render_frame();
+            record_frame_timing(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        } else {
+            render_frame();
+        }
 
         const uint8_t edit_mode = panel_value(ITEM_EDIT_MESH);
         const bool editing = edit_mode != EDIT_OFF;
@@ -198,6 +216,7 @@ int frame_loop() {
         advance_rotation(editing ? 0 : panel_value(ITEM_RUN_STOP));
 
         platform_show_image(ColorBuffer, RenderWidth, RenderHeight, RenderWidth, 0, TITLE_STRIP_HEIGHT);
+        draw_key_overlay();
         platform_show_image(ControlPanel, PANEL_WIDTH, PANEL_HEIGHT, PANEL_WIDTH, ScreenWidth - PANEL_WIDTH, 0);
         if (panel_value(ITEM_CURRENT_OBJECT) >= OBJECT_REVOLUTION) {
             draw_profile_editor();
@@ -209,11 +228,16 @@ int frame_loop() {
         platform_print_text(TITLE_TEXT_X, TITLE_TEXT_Y, DrawModels[model < DRAW_MODEL_COUNT ? model : 0].name,
                             DRAW_MODEL_NAME_LENGTH);
         draw_status_line();
-        if (!editing) {
+
+        // While the next frame would show the same picture, the loop sleeps
+        // until a message arrives or the status line changes by itself.
+        const bool still = picture_is_still();
+        if (!editing && !still) {
             platform_sleep(2);
         }
-
-        if (platform_message_waiting()) {
+        const bool waiting =
+            still ? platform_wait_message(status_line_ms_until_change()) : platform_message_waiting();
+        if (waiting) {
             PlatformEvent event;
             if (platform_take_message(&event)) {
                 LastMessage = event;

@@ -52,8 +52,14 @@ extern StartUpTimesRecord StartUpTimes;
 bool start_up_sequence(const StartUpPlan& plan);
 // The program's start-up: the sequence with the open-file dialog.
 bool start_up();
-// Runs until the quit request arrives; returns its code.
+// Runs until the quit request arrives; returns its code. Every loop step
+// draws a frame, then takes at most one message; while nothing but a message
+// could change the picture (picture_is_still) it waits for one instead of
+// going round again, waking early only when the status line's text expires.
 int frame_loop();
+// Rotation stopped (or editing on), motion blur off, no drag of any kind, no
+// scrolling, timings off: the next frame would equal the last one.
+bool picture_is_still();
 // Releases what start-up allocated; returns the exit code.
 int shut_down(int code);
 // The whole program: start-up, frame loop, shutdown. Returns the exit code.

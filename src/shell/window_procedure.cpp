@@ -5,9 +5,9 @@
 #include "pipeline/frame.h"
 #include "pipeline/view.h"
 #include "shell/commands.h"
+#include "shell/keys.h"
 #include "shell/panel.h"
 #include "shell/profile_input.h"
-#include "shell/raw_texture.h"
 #include "shell/shell.h"
 
 bool ScrollActive = false;
@@ -15,14 +15,10 @@ WindowPoint ScrollLast = {0, 0};
 
 namespace {
 
+// The panel's keys from its item table, every other key from the key table.
 void key_pressed(uint16_t key) {
     panel_key(key);
-    if (key == KEY_X) {
-        load_raw_texture();
-    }
-    if (key == KEY_ESCAPE) {
-        platform_post_quit(0);
-    }
+    key_action(key);
 }
 
 // Three independent steps: the editor, the panel, the profile.

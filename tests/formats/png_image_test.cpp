@@ -37,8 +37,7 @@ TEST(PngImage, KeepingTheFourthByteRoundTripsExactly) {
     std::remove(path.c_str());
 }
 
-TEST(PngImage, OpaqueFilesAreNotReadAsRgba) {
-    // Pictures are RGB; the reader takes only the exact RGBA kind.
+TEST(PngImage, PicturesAreOpaqueAndReadBackWithoutTheFourthByte) {
     const std::vector<uint32_t> pixels = sample_pixels();
     const std::string path = temp_path("png_opaque.png");
     ASSERT_TRUE(write_png_image(path, pixels.data(), 5, 3, false));
@@ -51,7 +50,9 @@ TEST(PngImage, OpaqueFilesAreNotReadAsRgba) {
     EXPECT_EQ(header[25], 2);  // colour type: RGB
     std::vector<uint32_t> back;
     int w = 0, h = 0;
-    EXPECT_FALSE(read_png_image(path, back, &w, &h));
+    ASSERT_TRUE(read_png_image(path, back, &w, &h));
+    ASSERT_EQ(back.size(), pixels.size());
+    for (size_t i = 0; i < pixels.size(); ++i) EXPECT_EQ(back[i], pixels[i] & 0x00FFFFFFu) << i;
     std::remove(path.c_str());
 }
 

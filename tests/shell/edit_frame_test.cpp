@@ -44,6 +44,7 @@ TEST_F(EditFrameTest, MarkersAndPickBufferAreRebuiltEveryFrameWhileEditing) {
     ASSERT_EQ(size_t(width) * size_t(height), pixels);
     // Nothing turns while editing, so every frame shows the same image, and
     // the last one still carries the markers: they are drawn every frame.
+    // With nothing moving the loop waits for the key between the two frames.
     uint64_t first = 0;
     int frames = 0;
     for (const ShownImage& s : Headless.shown) {
@@ -51,7 +52,7 @@ TEST_F(EditFrameTest, MarkersAndPickBufferAreRebuiltEveryFrameWhileEditing) {
         if (frames++ == 0) first = s.checksum;
         EXPECT_EQ(s.checksum, first);
     }
-    EXPECT_EQ(frames, 5);
+    EXPECT_EQ(frames, 2);
     EXPECT_EQ(AngleY, 0);
     EXPECT_EQ(Headless.sleeps, 0);
 

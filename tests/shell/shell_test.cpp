@@ -194,7 +194,9 @@ TEST_F(ShellTest, StoppedCountersStandStillAndWrapAt256) {
     headless_script({{3, key_event(KEY_ESCAPE)}});
     EXPECT_EQ(run_tessaline(), 0);
     EXPECT_EQ(AngleY, 0);
-    EXPECT_EQ(frames_shown(0, 30), 5);  // frames are still drawn and shown
+    // Nothing moves, so after the first frame the loop waits for the Escape
+    // instead of drawing: one frame more (the one after the key), not one per poll.
+    EXPECT_EQ(frames_shown(0, 30), 2);
 
     SetUp();
     PanelItems[ITEM_ROTARY].value = 2;

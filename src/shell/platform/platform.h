@@ -68,7 +68,8 @@ enum class DialogResult : uint8_t {
 DialogResult platform_open_file_dialog(const char* start_folder, const FileFilter* filters, int filter_count,
                                        char* path, size_t path_size);
 // Blocks until a message is waiting or timeout_ms have passed; true if one is
-// waiting (it stays queued). While it waits the binding repaints what the
+// waiting (it stays queued). The frame loop passes up to 0xFFFFFFFF (about
+// 49 days) when only a message can change the picture. While it waits the binding repaints what the
 // window system exposed from the images last shown.
 bool platform_wait_message(unsigned timeout_ms);
 // Milliseconds of a monotonic clock with an arbitrary origin.

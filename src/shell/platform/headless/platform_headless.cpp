@@ -118,6 +118,7 @@ void headless_fail_allocation(int n) {
 }
 void headless_auto_quit_after(int polls) {
     auto_quit_polls = polls;
+    idle_polls = 0;  // counted from now, not from an earlier run of the loop
 }
 void headless_keep_images(bool keep) {
     keep_images = keep;
