@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "editing/subdivision.h"
+#include "formats/object_reader.h"
 #include "formats/png_image.h"
 #include "maps/lights.h"
 #include "maps/random.h"
@@ -28,6 +29,7 @@
 #include "pipeline/view.h"
 #include "peer_mesh.h"
 #include "shell/gallery.h"
+#include "shell/object_file.h"
 #include "shell/panel.h"
 #include "shell/platform/headless/headless.h"
 #include "shell/shell.h"
@@ -487,8 +489,25 @@ int main(int argc, char** argv) {
     if (o.csv) {
         std::printf("model,name,vertices,faces,median_ms,p90_ms,fps,covered_pixels,mpix_per_s\n");
     } else {
-        std::printf("view %d x %d, object %s (start-up %.1f ms, derived geometry %.2f ms", RenderWidth, RenderHeight,
-                    o.object.c_str(), start_up_ms, refresh_ms);
+        std::printf("view %d x %d, object %s (", RenderWidth, RenderHeight, o.object.c_str());
+        if (plan.object == StartObject::file) {
+            // The reader the table chose; for an imported file what the scene
+            // placed, before welding and simplification.
+            std::printf("%s reader", object_reader(ObjectFile.kind).name);
+            const ImportedMesh& imported = ObjectFile.imported;
+            if (ObjectFile.kind == ObjectFileKind::imported) {
+                std::printf(", %llu vertices and %llu faces before welding and simplification",
+                            static_cast<unsigned long long>(imported.source_vertex_count),
+                            static_cast<unsigned long long>(imported.source_face_count));
+                if (imported.simplified) {
+                    std::printf(", simplified from %llu to %zu faces in %.1f ms",
+                                static_cast<unsigned long long>(imported.welded_face_count), imported.faces.size(),
+                                imported.simplify_ms);
+                }
+            }
+            std::printf("; ");
+        }
+        std::printf("start-up %.1f ms, derived geometry %.2f ms", start_up_ms, refresh_ms);
         if (surface) {
             std::printf(", regeneration %.3f ms median of 101", regeneration_ms);
         }

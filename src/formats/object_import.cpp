@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -171,7 +172,10 @@ bool convert_scene(const SceneArrays& scene, ImportedMesh& out) {
     out.welded_vertex_count = used;
     out.welded_face_count = indices.size() / 3;
     if (out.welded_face_count > MESH_RECORD_LIMIT || used > MESH_RECORD_LIMIT) {
-        if (!simplify_to_fit(welded, indices)) {
+        const auto start = std::chrono::steady_clock::now();
+        const bool fits = simplify_to_fit(welded, indices);
+        out.simplify_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        if (!fits) {
             refuse_as_too_large(out.welded_vertex_count, out.welded_face_count);
             out = ImportedMesh{};
             return false;

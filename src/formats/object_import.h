@@ -59,6 +59,7 @@ struct ImportedMesh {
     uint64_t welded_face_count;
     Vec3 box_min, box_max;  // the placed corners' bounding box, before any simplification
     bool simplified;  // welded_face_count faces (or vertices) were too many; faces.size() is what was left
+    double simplify_ms;  // how long the simplification took
 };
 
 // Builds the ImportedMesh of a scene. False when nothing usable comes out: no

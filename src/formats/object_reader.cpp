@@ -118,6 +118,27 @@ bool load_object_image(const uint8_t* image, size_t size, ObjectFileKind kind) {
     return load_object_source({nullptr, image, size, nullptr}, kind);
 }
 
+const std::vector<ImportFormat>& imported_formats() {
+#ifdef TESSALINE_IMPORT
+    return import_formats();
+#else
+    static const std::vector<ImportFormat> none;
+    return none;
+#endif
+}
+
+std::vector<std::string> object_file_extensions() {
+    std::vector<std::string> extensions = {"3ds", "asc"};
+    for (const ImportFormat& format : imported_formats()) {
+        for (const std::string& extension : format.extensions) {
+            if (std::find(extensions.begin(), extensions.end(), extension) == extensions.end()) {
+                extensions.push_back(extension);
+            }
+        }
+    }
+    return extensions;
+}
+
 void clear_object_refusal() {
     ObjectRefusal = {false, 0, 0};
 }

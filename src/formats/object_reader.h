@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "formats/object_import.h"
 
@@ -50,6 +51,12 @@ ObjectFileKind object_file_kind(const uint8_t* image, size_t size);
 // The choice for a named file: 3DS by its main chunk, then the importer by
 // the name's extension (where the importer is built in), then ASC.
 ObjectFileKind object_file_kind(const char* path, const uint8_t* image, size_t size);
+
+// Every extension (lower case, no dot) of a name that opens: "3ds", "asc",
+// then the importer's, each once.
+std::vector<std::string> object_file_extensions();
+// The importer's format families; none where the importer is left out.
+const std::vector<ImportFormat>& imported_formats();
 
 // Count pass of the kind's reader; if it accepts, allocate_mesh_arrays and the
 // load pass. Returns false, with the Mesh untouched, when the count pass

@@ -1,6 +1,7 @@
 #include "shell/commands.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -23,6 +24,7 @@
 #include "shell/panel.h"
 #include "shell/platform/platform.h"
 #include "shell/profile_input.h"
+#include "shell/raw_texture.h"
 #include "shell/shell.h"
 #include "shell/status_line.h"
 #include "surfaces/profile.h"
@@ -174,17 +176,23 @@ void build_surface() {
 constexpr void (*OBJECT_BUILDERS[])() = {reparse_object_file, build_heart,   build_tetrahedron,
                                          build_surface,       build_surface, build_surface};
 
+// The profile editor's last picture is blacked out once when a surface was
+// shown and the new object is none of them.
+void leave_surfaces(uint8_t object) {
+    const bool editor_was_shown = FrameSettings.current_object >= OBJECT_REVOLUTION;
+    if (editor_was_shown && object < OBJECT_REVOLUTION) {
+        platform_fill_black(profile_editor_left(), profile_editor_top(), profile_editor_left() + PROFILE_EDITOR_SIZE,
+                            profile_editor_top() + PROFILE_EDITOR_SIZE);
+    }
+}
+
 // The frame loop draws the profile editor only while a surface is shown, so
 // leaving the surfaces would leave its last picture standing; it is blacked
 // out once, as the title strip is for a new name.
 void new_object() {
     const uint8_t object = panel_value(ITEM_CURRENT_OBJECT);
     OBJECT_BUILDERS[object % 6]();
-    const bool editor_was_shown = FrameSettings.current_object >= OBJECT_REVOLUTION;
-    if (editor_was_shown && object < OBJECT_REVOLUTION) {
-        platform_fill_black(profile_editor_left(), profile_editor_top(), profile_editor_left() + PROFILE_EDITOR_SIZE,
-                            profile_editor_top() + PROFILE_EDITOR_SIZE);
-    }
+    leave_surfaces(object);
 }
 
 void new_shadow() {
@@ -235,4 +243,35 @@ void dispatch_command() {
     if (command >= 1 && command <= COMMAND_COUNT) {
         COMMANDS[command - 1].action();
     }
+}
+
+namespace {
+
+// ".raw" in any case: a raw texture, never an object file.
+bool names_raw_texture(const char* path) {
+    const std::string name = std::filesystem::path(path).filename().string();
+    if (name.size() < 5) return false;
+    std::string extension = name.substr(name.size() - 4);
+    for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return extension == ".raw";
+}
+
+}  // namespace
+
+void open_dropped_file(const char* path) {
+    if (!path || !*path) return;
+    if (names_raw_texture(path)) {
+        load_raw_texture_file(path);
+        return;
+    }
+    // The current object stays when the file cannot be used.
+    if (!open_object_path(path)) {
+        report_object_refusal();
+        return;
+    }
+    PanelItems[ITEM_CURRENT_OBJECT].value = OBJECT_FILE;
+    refresh_mesh();
+    leave_surfaces(OBJECT_FILE);
+    draw_panel();
+    announce_simplification();
 }

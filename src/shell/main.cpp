@@ -1,5 +1,5 @@
-#include "shell/shell.h"
+#include "shell/command_line.h"
 
-int main() {
-    return run_tessaline();
+int main(int argc, char** argv) {
+    return run_from_command_line(argc, argv);
 }

@@ -9,19 +9,46 @@
 #include <string>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "shell/platform/platform.h"
 #include "shell/shell.h"
+#include "shell/status_line.h"
 
 ObjectFileRecord ObjectFile = {nullptr, 0, ObjectFileKind::asc, {}};
 
 namespace {
 
-const FileFilter OBJECT_FILTERS[] = {
-    {"3ds objects (*.3ds)", "*.3ds"},
-    {"asc objects (*.asc)", "*.asc"},
-    {"All files (*.*)", "*.*"},
+// The dialog's filters: "all objects" (every extension that opens), the
+// three of the 3DS and ASC readers, then one per family of formats the
+// importer reads. Built on the first dialog and kept.
+struct ObjectFiltersRecord {
+    std::vector<std::string> names, patterns;
+    std::vector<FileFilter> filters;
 };
+ObjectFiltersRecord ObjectFilters;
+
+std::string patterns_of(const std::vector<std::string>& extensions, const char* separator) {
+    std::string text;
+    for (const std::string& extension : extensions) {
+        if (!text.empty()) text += separator;
+        text += "*." + extension;
+    }
+    return text;
+}
+
+const std::vector<FileFilter>& object_filters() {
+    ObjectFiltersRecord& f = ObjectFilters;
+    if (!f.filters.empty()) return f.filters;
+    f.names = {"all objects", "3ds objects (*.3ds)", "asc objects (*.asc)", "All files (*.*)"};
+    f.patterns = {patterns_of(object_file_extensions(), ";"), "*.3ds", "*.asc", "*.*"};
+    for (const ImportFormat& format : imported_formats()) {
+        f.names.push_back(format.name + " (" + patterns_of(format.extensions, " ") + ")");
+        f.patterns.push_back(patterns_of(format.extensions, ";"));
+    }
+    for (size_t i = 0; i < f.names.size(); ++i) f.filters.push_back({f.names[i].c_str(), f.patterns[i].c_str()});
+    return f.filters;
+}
 
 std::string SampleFolder;
 bool SampleFolderFound = false;
@@ -156,6 +183,14 @@ void report_object_refusal() {
     platform_message_box(object_refusal_text(), MessageStyle::file_error);
 }
 
+void announce_simplification() {
+    const ImportedMesh& mesh = ObjectFile.imported;
+    if (ObjectFile.kind != ObjectFileKind::imported || !mesh.simplified) return;
+    const std::string text = "simplified from " + std::to_string(mesh.welded_face_count) + " to " +
+                             std::to_string(mesh.faces.size()) + " faces";
+    show_status(text.c_str());
+}
+
 const char* sample_objects_folder() {
     if (!SampleFolderFound) {
         SampleFolderFound = true;
@@ -175,8 +210,9 @@ const char* sample_objects_folder() {
 bool open_object_file() {
     char path[OBJECT_PATH_SIZE] = {};
     const char* folder = sample_objects_folder();
-    const DialogResult result = platform_open_file_dialog(*folder ? folder : nullptr, OBJECT_FILTERS,
-                                                          int(std::size(OBJECT_FILTERS)), path, sizeof path);
+    const std::vector<FileFilter>& filters = object_filters();
+    const DialogResult result = platform_open_file_dialog(*folder ? folder : nullptr, filters.data(),
+                                                          int(filters.size()), path, sizeof path);
     if (result == DialogResult::unavailable) {
         // Not a cancel: nothing was asked. The binding has said why on
         // standard error; a box would need the toolkit that just failed.

@@ -39,6 +39,9 @@ bool open_object_path(const char* path);
 const char* object_refusal_text();
 // Shows object_refusal_text in the file message box.
 void report_object_refusal();
+// For an imported file that had to be simplified, says so in the status
+// line: "simplified from N to M faces".
+void announce_simplification();
 
 // The folder the start-up dialog opens in: the sample objects installed
 // beside the program (<prefix>/share/tessaline/objects for <prefix>/bin), or

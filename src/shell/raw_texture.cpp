@@ -12,6 +12,7 @@
 
 #include "maps/textures.h"
 #include "shell/platform/platform.h"
+#include "shell/status_line.h"
 
 RawFileBufferRecord RawFileBuffer = {nullptr, 0};
 
@@ -68,13 +69,26 @@ void load_raw_texture() {
     char path[RAW_PATH_SIZE] = {};
     std::error_code error;
     const std::string here = std::filesystem::current_path(error).string();
-    if (platform_open_file_dialog(error ? nullptr : here.c_str(), RAW_TEXTURE_FILTERS,
-                                  int(std::size(RAW_TEXTURE_FILTERS)), path, sizeof path) != DialogResult::chosen) {
+    const DialogResult result = platform_open_file_dialog(error ? nullptr : here.c_str(), RAW_TEXTURE_FILTERS,
+                                                          int(std::size(RAW_TEXTURE_FILTERS)), path, sizeof path);
+    if (result == DialogResult::unavailable) {
+        // The program goes on with its texture; the binding has given the
+        // reason on standard error.
+        show_status(RAW_DIALOG_UNAVAILABLE_TEXT);
         return;
     }
-    if (!read_raw_file(path) || !convert_raw_texture(RawFileBuffer.bytes, RawFileBuffer.size)) {
+    if (result != DialogResult::chosen) {
+        return;
+    }
+    if (load_raw_texture_file(path)) {
+        platform_request_repaint();
+    }
+}
+
+bool load_raw_texture_file(const char* path) {
+    if (!path || !read_raw_file(path) || !convert_raw_texture(RawFileBuffer.bytes, RawFileBuffer.size)) {
         platform_message_box(RAW_TEXTURE_ERROR_TEXT, MessageStyle::file_error);
-        return;
+        return false;
     }
-    platform_request_repaint();
+    return true;
 }

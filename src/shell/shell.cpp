@@ -104,6 +104,7 @@ bool load_start_up_object(const StartUpPlan& plan) {
         report_object_refusal();
         return end_start_up(1);
     }
+    announce_simplification();
     return true;
 }
 
@@ -262,8 +263,9 @@ int shut_down(int code) {
     return code;
 }
 
-int run_tessaline() {
-    if (!start_up()) {
+int run_tessaline(const char* path) {
+    const bool started = path ? start_up_sequence({StartObject::file, path, false, 0}) : start_up();
+    if (!started) {
         return ExitCode;
     }
     return shut_down(frame_loop());

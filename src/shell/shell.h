@@ -63,7 +63,8 @@ bool picture_is_still();
 // Releases what start-up allocated; returns the exit code.
 int shut_down(int code);
 // The whole program: start-up, frame loop, shutdown. Returns the exit code.
-int run_tessaline();
+// With a path, that file is the start-up object instead of the dialog's.
+int run_tessaline(const char* path = nullptr);
 
 // Copies the panel values a frame reads into the frame settings.
 void sync_frame_settings();

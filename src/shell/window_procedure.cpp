@@ -90,7 +90,7 @@ void window_procedure(const PlatformEvent& event) {
             platform_post_quit(0);
             break;
         case EventKind::file_dropped:
-            // Not acted on yet: a dropped file is ignored.
+            open_dropped_file(event.path);
             break;
         case EventKind::none:
         case EventKind::quit:

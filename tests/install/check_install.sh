@@ -26,7 +26,8 @@ fi
 
 desktop="$PREFIX/share/applications/tessaline.desktop"
 [ -f "$desktop" ] || fail "share/applications/tessaline.desktop is missing"
-grep -qx 'Exec=tessaline' "$desktop" || fail "the desktop entry does not start tessaline"
+grep -qx 'Exec=tessaline %f' "$desktop" || fail "the desktop entry does not start tessaline on the file it is given"
+grep -q '^MimeType=.*model/obj;' "$desktop" || fail "the desktop entry does not name the formats it opens"
 if command -v desktop-file-validate >/dev/null 2>&1; then
   desktop-file-validate "$desktop" || fail "the desktop entry does not validate"
 fi

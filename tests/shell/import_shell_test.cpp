@@ -9,8 +9,12 @@
 #include <vector>
 
 #include "formats/object_reader.h"
+#include "maps/textures.h"
 #include "mesh/mesh.h"
+#include "shell/command_line.h"
 #include "shell/object_file.h"
+#include "shell/raw_texture.h"
+#include "shell/status_line.h"
 #include "shell_fixture.h"
 
 namespace {
@@ -99,6 +103,188 @@ TEST_F(ImportShellTest, RefusedFilesEndStartUpWithTheirMessage) {
         EXPECT_EQ(Headless.message_box_styles[0], MessageStyle::file_error);
         EXPECT_FALSE(Headless.window_open);
     }
+}
+
+// ---- the command line ---------------------------------------------------------
+
+int run_with(const std::vector<std::string>& args) {
+    std::vector<const char*> argv = {"tessaline"};
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    return run_from_command_line(int(argv.size()), argv.data());
+}
+
+// Help, version and usage errors are answered before any display is asked for.
+TEST_F(ImportShellTest, HelpVersionAndUsageErrorsOpenNoDisplay) {
+    struct Case {
+        std::vector<std::string> args;
+        int exit_code;
+        std::string out, err;
+    };
+    const std::string usage = std::string(USAGE_TEXT) + "\n";
+    const Case cases[] = {
+        {{"--help"}, 0, usage.substr(0, usage.size() - 1), ""},
+        {{"--version"}, 0, std::string("tessaline ") + tessaline_version() + "\n", ""},
+        {{"--bogus"}, 2, "", usage},
+        {{"-h"}, 2, "", usage},
+        {{GOOD_3DS, GOOD_3DS}, 2, "", usage},
+        {{"--help", "--version"}, 2, "", usage},
+        {{GOOD_3DS, "--help"}, 2, "", usage},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
+        headless_reset(0, 0);  // no display at all: a start-up would end with 1
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(run_with(c.args), c.exit_code);
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(out.substr(0, c.out.size()), c.out);
+        if (c.out.empty()) {
+            EXPECT_EQ(out, "");
+        }
+        EXPECT_EQ(err, c.err);
+        EXPECT_FALSE(Headless.window_open);
+        EXPECT_EQ(Headless.window_width, 0);
+        EXPECT_TRUE(Headless.dialogs.empty());
+    }
+    EXPECT_NE(std::string(tessaline_version()), "unknown");
+}
+
+// A file on the command line opens instead of the dialog, with the same
+// reader choice, messages and exit codes.
+TEST_F(ImportShellTest, AFileOnTheCommandLineOpensWithoutTheDialog) {
+    struct Case {
+        std::string path;
+        int exit_code;  // 99: the binding's quit once the script is used up
+        uint16_t vertices, faces;
+        std::string message;
+    };
+    std::vector<Case> cases = {
+        {GOOD_3DS, 99, 26, 48, ""},
+        {test_object("asc/TESTI.ASC"), 99, 7, 7, ""},
+        {test_object("3ds/empty.3ds"), 1, 0, 0, OBJECT_FILE_ERROR_TEXT},
+        {(dir_ / "missing.obj").string(), 1, 0, 0, OBJECT_FILE_ERROR_TEXT},
+    };
+#ifdef TESSALINE_IMPORT
+    cases.push_back({copy_mesh("box.obj"), 99, 8, 12, ""});
+    cases.push_back({copy_mesh("points.ply"), 1, 0, 0, OBJECT_FILE_ERROR_TEXT});
+#endif
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        ShellTest::SetUp();
+        headless_auto_quit_after(2);
+        Mesh = {0, 0};
+        EXPECT_EQ(run_with({c.path}), c.exit_code);
+        EXPECT_TRUE(Headless.dialogs.empty());
+        if (c.message.empty()) {
+            EXPECT_TRUE(Headless.message_boxes.empty());
+            EXPECT_EQ(Mesh.vertex_count, c.vertices);
+            EXPECT_EQ(Mesh.face_count, c.faces);
+        } else {
+            ASSERT_EQ(Headless.message_boxes.size(), 1u);
+            EXPECT_EQ(Headless.message_boxes[0], c.message);
+        }
+        EXPECT_FALSE(Headless.window_open);
+    }
+}
+
+// ---- dropped files -------------------------------------------------------------
+
+#ifdef TESSALINE_IMPORT
+// A dropped object file becomes the "file" object as at start-up; an unusable
+// one is reported and the current object stays; a ".raw" file is the texture.
+TEST_F(ImportShellTest, DroppedFilesOpenAsTheFileObjectOrTheTexture) {
+    start();
+    ASSERT_EQ(Mesh.vertex_count, 26);
+    send(key_event(KEY_CURRENT_OBJECT));  // "hrt"
+    ASSERT_EQ(panel_value(ITEM_CURRENT_OBJECT), 1);
+    draw_panel();
+    const std::vector<uint32_t> panel_hrt(ControlPanel, ControlPanel + PANEL_WIDTH * PANEL_HEIGHT);
+
+    send(drop_event(copy_mesh("box.obj"), 20, 60));
+    EXPECT_EQ(panel_value(ITEM_CURRENT_OBJECT), OBJECT_FILE);
+    EXPECT_EQ(ObjectFile.kind, ObjectFileKind::imported);
+    EXPECT_EQ(Mesh.vertex_count, 8);
+    EXPECT_EQ(Mesh.face_count, 12);
+    // The panel image now names "file".
+    EXPECT_FALSE(std::equal(panel_hrt.begin(), panel_hrt.end(), ControlPanel));
+    EXPECT_TRUE(Headless.message_boxes.empty());
+
+    // Unusable: the message, and the box stays the current object and the ObjectFile.
+    for (const char* name : {"points.ply", "invalid.off"}) {
+        send(drop_event(copy_mesh(name)));
+        EXPECT_EQ(Mesh.vertex_count, 8);
+        EXPECT_EQ(ObjectFile.kind, ObjectFileKind::imported);
+    }
+    ASSERT_EQ(Headless.message_boxes.size(), 2u);
+    EXPECT_EQ(Headless.message_boxes[0], OBJECT_FILE_ERROR_TEXT);
+    for (int press = 0; press < 6; ++press) send(key_event(KEY_CURRENT_OBJECT));
+    EXPECT_EQ(Mesh.vertex_count, 8);
+
+    // A 3DS file dropped works as at start-up too.
+    send(drop_event(GOOD_3DS));
+    EXPECT_EQ(ObjectFile.kind, ObjectFileKind::three_ds);
+    EXPECT_EQ(Mesh.vertex_count, 26);
+
+    // A raw texture, in any case of its extension.
+    const std::string raw = (dir_ / "Texture.RAW").string();
+    std::ofstream(raw, std::ios::binary) << std::string(RAW_TEXTURE_BYTES, '\x40');
+    send(drop_event(raw));
+    EXPECT_EQ(TextureMap[0] & 0xFFFFFFu, 0x404040u);
+    EXPECT_EQ(Mesh.vertex_count, 26);
+    EXPECT_EQ(Headless.message_boxes.size(), 2u);
+}
+
+// Dropped while a surface is shown: the profile editor's area is blacked out.
+TEST_F(ImportShellTest, ADropLeavingTheSurfacesBlacksOutTheProfileEditor) {
+    start();
+    for (int press = 0; press < 3; ++press) send(key_event(KEY_CURRENT_OBJECT));  // "r.s."
+    ASSERT_EQ(panel_value(ITEM_CURRENT_OBJECT), OBJECT_REVOLUTION);
+    sync_frame_settings();
+    Headless.filled.clear();
+    send(drop_event(copy_mesh("Cube.off")));
+    EXPECT_EQ(panel_value(ITEM_CURRENT_OBJECT), OBJECT_FILE);
+    EXPECT_EQ(Mesh.face_count, 12);
+    const bool blacked = std::any_of(Headless.filled.begin(), Headless.filled.end(), [](const FilledRect& r) {
+        return r.left == profile_editor_left() && r.top == profile_editor_top() &&
+               r.right == profile_editor_left() + PROFILE_EDITOR_SIZE &&
+               r.bottom == profile_editor_top() + PROFILE_EDITOR_SIZE;
+    });
+    EXPECT_TRUE(blacked);
+}
+
+// The over-limit engine opens simplified, and the status line says so.
+TEST_F(ImportShellTest, ASimplifiedFileSaysSoInTheStatusLine) {
+    headless_reset(1280, 720);
+    const std::string engine = copy_mesh("2CylinderEngine.glb");
+    headless_dialog_answers({engine});
+    start();
+    EXPECT_LE(Mesh.face_count, 65535);
+    ASSERT_TRUE(StatusLine.showing);
+    EXPECT_EQ(std::string(StatusLine.text),
+              "simplified from " + std::to_string(ObjectFile.imported.welded_face_count) + " to " +
+                  std::to_string(Mesh.face_count) + " faces");
+    EXPECT_GT(ObjectFile.imported.welded_face_count, 65535u);
+    // A file that fits says nothing.
+    clear_status_line();
+    send(drop_event(copy_mesh("box.obj")));
+    EXPECT_FALSE(StatusLine.showing);
+    send(drop_event(engine));
+    EXPECT_TRUE(StatusLine.showing);
+}
+#endif
+
+// X with no dialog to show says so in the status line, and the program goes on.
+TEST_F(ImportShellTest, XWithoutADialogSaysSoInTheStatusLine) {
+    headless_dialog_answers({GOOD_3DS, HEADLESS_DIALOG_UNAVAILABLE});
+    start();
+    const uint32_t texel = TextureMap[100];
+    send(key_event(KEY_X));
+    ASSERT_TRUE(StatusLine.showing);
+    EXPECT_EQ(std::string(StatusLine.text), RAW_DIALOG_UNAVAILABLE_TEXT);
+    EXPECT_EQ(TextureMap[100], texel);
+    EXPECT_TRUE(Headless.message_boxes.empty());
+    EXPECT_TRUE(ColorBuffer != nullptr);
 }
 
 }  // namespace

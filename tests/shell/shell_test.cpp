@@ -73,7 +73,7 @@ TEST_F(ShellTest, StartUpBuildsRandomBumpsThenTheStripes) {
     EXPECT_GT(column_changes, 100);
 }
 
-TEST_F(ShellTest, DialogOpensInTheSampleObjectsWithTheThreeFilters) {
+TEST_F(ShellTest, DialogOpensInTheSampleObjectsWithAllObjectsFirstThenTheThreeFilters) {
     headless_script({{0, key_event(KEY_ESCAPE)}});
     EXPECT_EQ(run_tessaline(), 0);
     ASSERT_EQ(Headless.dialogs.size(), 1u);
@@ -81,15 +81,37 @@ TEST_F(ShellTest, DialogOpensInTheSampleObjectsWithTheThreeFilters) {
     // Run from the build tree, the samples are the source tree's.
     EXPECT_EQ(std::filesystem::path(d.start_folder), std::filesystem::path(TESSALINE_SOURCE_DIR) / "assets/objects");
     EXPECT_TRUE(std::filesystem::is_directory(d.start_folder));
+    // "all objects" first (preselected), then the three of the 3DS and ASC
+    // readers, then one per family of imported formats.
+    ASSERT_GE(d.filter_names.size(), 4u);
+    ASSERT_EQ(d.filter_patterns.size(), d.filter_names.size());
+    EXPECT_EQ(d.filter_names[0], "all objects");
     const std::vector<std::string> names = {"3ds objects (*.3ds)", "asc objects (*.asc)", "All files (*.*)"};
     const std::vector<std::string> patterns = {"*.3ds", "*.asc", "*.*"};
-    EXPECT_EQ(d.filter_names, names);
-    EXPECT_EQ(d.filter_patterns, patterns);
+    EXPECT_EQ(std::vector<std::string>(d.filter_names.begin() + 1, d.filter_names.begin() + 4), names);
+    EXPECT_EQ(std::vector<std::string>(d.filter_patterns.begin() + 1, d.filter_patterns.begin() + 4), patterns);
+    const std::string all = ";" + d.filter_patterns[0] + ";";
+    EXPECT_EQ(all.rfind(";*.3ds;*.asc;", 0), 0u) << all;
+    EXPECT_EQ(all.find("*.raw"), std::string::npos);
+#ifdef TESSALINE_IMPORT
+    for (const char* pattern : {"*.obj", "*.ply", "*.stl", "*.off", "*.gltf", "*.glb", "*.fbx", "*.dae"}) {
+        EXPECT_NE(all.find(std::string(";") + pattern + ";"), std::string::npos) << pattern;
+        // Each in the filter of its family, named with its patterns.
+        const auto family = std::find_if(d.filter_patterns.begin() + 4, d.filter_patterns.end(), [&](const std::string& p) {
+            return (";" + p + ";").find(std::string(";") + pattern + ";") != std::string::npos;
+        });
+        ASSERT_NE(family, d.filter_patterns.end()) << pattern;
+        EXPECT_NE(d.filter_names[size_t(family - d.filter_patterns.begin())].find(pattern), std::string::npos);
+    }
+#else
+    EXPECT_EQ(d.filter_patterns[0], "*.3ds;*.asc");
+    EXPECT_EQ(d.filter_names.size(), 4u);
+#endif
     // The window is repainted once the dialog is gone.
     EXPECT_EQ(Headless.repaints, 1);
 }
 
-TEST_F(ShellTest, GoodObjectFilesOfBothKindsAreLoaded) {
+TEST_F(ShellTest, GoodObjectFilesOfEveryKindAreLoaded) {
     struct Case {
         std::string path;
         ObjectFileKind kind;
@@ -103,6 +125,11 @@ TEST_F(ShellTest, GoodObjectFilesOfBothKindsAreLoaded) {
         {sample_object("tetrahedron.asc"), ObjectFileKind::asc, 4, 4},
         {sample_object("PXLSHIP.3DS"), ObjectFileKind::three_ds, 129, 230},
         {sample_object("fels.3ds"), ObjectFileKind::three_ds, 386, 768},
+#ifdef TESSALINE_IMPORT
+        {sample_object("torus.obj"), ObjectFileKind::imported, 512, 1024},
+        {sample_object("icosphere.ply"), ObjectFileKind::imported, 162, 320},
+        {sample_object("Cube.off"), ObjectFileKind::imported, 8, 12},
+#endif
     };
     for (const Case& c : cases) {
         SetUp();

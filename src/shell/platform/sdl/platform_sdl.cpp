@@ -318,6 +318,17 @@ bool translate_event(const SDL_Event& e, PlatformEvent* out) {
             if (e.window.event != SDL_WINDOWEVENT_CLOSE) return false;
             out->kind = EventKind::window_destroyed;
             return true;
+        // The path belongs to the event; the take keeps it until the next one.
+        case SDL_DROPFILE: {
+            if (!e.drop.file) return false;
+            out->kind = EventKind::file_dropped;
+            out->path = e.drop.file;
+            int x = 0, y = 0;
+            SDL_GetMouseState(&x, &y);  // SDL does not say where a drop landed; the pointer is there
+            out->x = static_cast<int16_t>(x);
+            out->y = static_cast<int16_t>(y);
+            return true;
+        }
         // A terminal's interrupt or a termination signal ends the program the
         // way closing the window does.
         case SDL_QUIT:
@@ -338,7 +349,12 @@ void handle_dropped_event(const SDL_Event& e) {
     if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_EXPOSED && Window) {
         SDL_UpdateWindowSurface(Window);
     }
+    // Dropped text is not a file; its copy is the receiver's to free.
+    if (e.type == SDL_DROPTEXT && e.drop.file) SDL_free(e.drop.file);
 }
+
+// The path of the last dropped file taken, valid until the next take.
+char* DroppedPath = nullptr;
 
 // Leaves the oldest event the shell has a message for at the head of SDL's
 // queue and copies it to *head; events before it are dropped.
@@ -391,13 +407,20 @@ gboolean size_and_focus_when_mapped(GtkWidget* widget, GdkEvent* event, gpointer
 // Open-file filters follow the Win32 convention: case-insensitive, and "*.*"
 // means every file, not only names with a dot. GTK's globs are case-sensitive
 // and literal, so letters become bracket pairs ("*.3ds" -> "*.[3][dD][sS]").
+// Several patterns are separated by ';' ("*.obj;*.ply").
 void add_filter_pattern(GtkFileFilter* filter, const char* pattern) {
     if (std::strcmp(pattern, "*.*") == 0) {
         gtk_file_filter_add_pattern(filter, "*");
         return;
     }
     GString* glob = g_string_new(nullptr);
-    for (const char* p = pattern; *p; ++p) {
+    for (const char* p = pattern;; ++p) {
+        if (*p == ';' || *p == '\0') {
+            if (glob->len) gtk_file_filter_add_pattern(filter, glob->str);
+            g_string_truncate(glob, 0);
+            if (*p == '\0') break;
+            continue;
+        }
         char c = *p;
         if (g_ascii_isalpha(c)) {
             g_string_append_c(glob, '[');
@@ -408,7 +431,6 @@ void add_filter_pattern(GtkFileFilter* filter, const char* pattern) {
             g_string_append_c(glob, c);
         }
     }
-    gtk_file_filter_add_pattern(filter, glob->str);
     g_string_free(glob, TRUE);
 }
 
@@ -555,7 +577,10 @@ bool platform_take_message(PlatformEvent* event) {
     SDL_Event e;
     if (!peek_message_event(&e)) return false;
     SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+    SDL_free(DroppedPath);
+    DroppedPath = nullptr;
     translate_event(e, event);
+    if (event->kind == EventKind::file_dropped) DroppedPath = e.drop.file;
     // Like the Win32 queue, a run of mouse moves is one message: the latest
     // position. A click or key after the run keeps its place behind it.
     if (event->kind == EventKind::mouse_move) {
@@ -654,6 +679,8 @@ void platform_request_repaint() {
 
 void platform_close_window() {
     PendingRectCount = 0;
+    SDL_free(DroppedPath);
+    DroppedPath = nullptr;
     if (Window) SDL_DestroyWindow(Window);
     Window = nullptr;
     if (VideoReady) SDL_Quit();
