@@ -29,6 +29,11 @@ if(TARGET tessaline)
            COMMAND bash ${CMAKE_SOURCE_DIR}/tests/e2e/session.sh $<TARGET_FILE:tessaline>
                    $<TARGET_FILE:tessaline_e2e_expected_window> $<TARGET_FILE:tessaline-bench> ${CMAKE_SOURCE_DIR}
            WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/e2e)
+  # The instruments: P, G and M under the real window, the files and the status line checked.
+  add_test(NAME e2e_instruments
+           COMMAND bash ${CMAKE_SOURCE_DIR}/tests/e2e/instruments.sh $<TARGET_FILE:tessaline>
+                   $<TARGET_FILE:tessaline_e2e_expected_window> $<TARGET_FILE:tessaline-bench> ${CMAKE_SOURCE_DIR}
+           WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/e2e)
   # A file that is not an object: the message box, OK, exit code 1.
   add_test(NAME e2e_bad_file COMMAND bash ${CMAKE_SOURCE_DIR}/tests/e2e/bad_file.sh $<TARGET_FILE:tessaline>
            WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/e2e)
@@ -45,7 +50,7 @@ if(TARGET tessaline)
   # The scripts bound every step themselves (60 s a wait); the timeout is the
   # last resort. The label lets `ctest -LE e2e` run everything else on a
   # machine without X.
-  set_tests_properties(e2e_window e2e_session e2e_bad_file e2e_cancel_dialog e2e_no_dialog e2e_installed
+  set_tests_properties(e2e_window e2e_session e2e_instruments e2e_bad_file e2e_cancel_dialog e2e_no_dialog e2e_installed
                        PROPERTIES TIMEOUT 600
                        LABELS e2e)
 endif()

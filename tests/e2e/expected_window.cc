@@ -11,6 +11,10 @@
 //   item LABEL X Y        the centre of every panel button, window coordinates
 //   view_angle A          with --match-view: the value of the counter "rotary"
 //                         chooses at which the headless frame equals the view
+//   status TEXT           the last text of the status line, if one was printed
+//                         (status.png: as the window draws it, like title.png)
+// The run's current directory is OUT_DIR, so pictures the events ask for (P,
+// G) are written there.
 //
 // With --match-view VIEW.png (an RGBA image of the view as the window showed
 // it, taken while the rotation stood still), the frame of the state is also
@@ -26,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -33,6 +38,7 @@
 #include "pipeline/frame.h"
 #include "pipeline/view.h"
 #include "formats/png_image.h"
+#include "shell/status_line.h"
 #include "shell/panel.h"
 #include "shell/panel_font.h"
 #include "shell/platform/headless/headless.h"
@@ -100,6 +106,27 @@ std::string trimmed(const std::string& s) {
     return end == std::string::npos ? std::string() : s.substr(0, end + 1);
 }
 
+// A line of text as the window prints it (white ink on black, 8 x 16 per
+// character) in the current directory; nothing for an empty text.
+bool write_text_strip(const std::string& text, const char* name) {
+    if (text.empty()) return true;
+    const int tw = int(text.size()) * 8;
+    std::vector<uint32_t> strip(size_t(tw) * 16);
+    for (size_t i = 0; i < text.size(); ++i) {
+        for (int r = 0; r < 16; ++r) {
+            const uint8_t bits = panel_font_row(static_cast<unsigned char>(text[i]), r);
+            for (int k = 0; k < 8; ++k) {
+                strip[size_t(r) * tw + i * 8 + k] = (bits >> k & 1) ? 0u : 0xFFFFFFu;
+            }
+        }
+    }
+    if (!write_png_image(name, strip.data(), tw, 16, false)) {
+        std::fprintf(stderr, "expected_window: cannot write %s\n", name);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -109,11 +136,12 @@ int main(int argc, char** argv) {
         height > 32767) {
         usage("the screen is WxH, larger than 400 x 100");
     }
-    const std::string object = argv[2], out_dir = argv[3];
+    std::error_code error;
+    const std::string object = std::filesystem::absolute(argv[2], error).string(), out_dir = argv[3];
     int first_event = 4;
     std::string match_view;
     if (argc > 5 && std::strcmp(argv[4], "--match-view") == 0) {
-        match_view = argv[5];
+        match_view = std::filesystem::absolute(argv[5], error).string();
         first_event = 6;
     }
 
@@ -134,6 +162,11 @@ int main(int argc, char** argv) {
     }
     script.push_back({1, key_event(key_code("Escape"))});
 
+    std::filesystem::current_path(out_dir, error);
+    if (error) {
+        std::fprintf(stderr, "expected_window: cannot work in %s\n", out_dir.c_str());
+        return 1;
+    }
     headless_reset(uint16_t(width), uint16_t(height));
     headless_dialog_answers({object});
     headless_script(script);
@@ -159,31 +192,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "expected_window: the run showed no panel\n");
         return 1;
     }
-    if (!write_png_image(out_dir + "/panel.png", panel.data(), w, h, false)) {
+    if (!write_png_image("panel.png", panel.data(), w, h, false)) {
         std::fprintf(stderr, "expected_window: cannot write %s/panel.png\n", out_dir.c_str());
         return 1;
     }
 
-    std::string title;
+    std::string title, status;
     for (const PrintedText& t : Headless.printed) {
         if (t.x == 10 && t.y == 10) title = t.text;
+        if (t.x == STATUS_LINE_X && t.y == STATUS_LINE_Y) status = t.text;
     }
-    if (!title.empty()) {
-        const int tw = int(title.size()) * 8;
-        std::vector<uint32_t> strip(size_t(tw) * 16);
-        for (size_t i = 0; i < title.size(); ++i) {
-            for (int r = 0; r < 16; ++r) {
-                const uint8_t bits = panel_font_row(static_cast<unsigned char>(title[i]), r);
-                for (int k = 0; k < 8; ++k) {
-                    strip[size_t(r) * tw + i * 8 + k] = (bits >> k & 1) ? 0u : 0xFFFFFFu;
-                }
-            }
-        }
-        if (!write_png_image(out_dir + "/title.png", strip.data(), tw, 16, false)) {
-            std::fprintf(stderr, "expected_window: cannot write %s/title.png\n", out_dir.c_str());
-            return 1;
-        }
-    }
+    if (!write_text_strip(title, "title.png") || !write_text_strip(status, "status.png")) return 1;
 
     // The last frame is everything shown after the last view image.
     bool editor = false;
@@ -193,6 +212,7 @@ int main(int argc, char** argv) {
     }
 
     std::printf("title %s\n", trimmed(title).c_str());
+    if (!status.empty()) std::printf("status %s\n", status.c_str());
     std::printf("profile_editor %d\n", editor ? 1 : 0);
     const int model = panel_value(ITEM_DRAW_MODEL);
     std::printf("draw_model %d built %d\n", model, draw_model_built(model) ? 1 : 0);
