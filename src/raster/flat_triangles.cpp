@@ -5,10 +5,9 @@
 #include <cstring>
 
 #include "math/simd.h"
+#include "raster/gouraud_triangle.h"
 
 namespace {
-
-constexpr uint32_t ALPHA_OPAQUE = 0xFF000000u;
 
 uint32_t saturating_subtract_bytes(uint32_t pixel, uint32_t color) {
     uint32_t result = 0;
@@ -21,55 +20,6 @@ uint32_t saturating_subtract_bytes(uint32_t pixel, uint32_t color) {
 }
 
 }  // namespace
-
-LinearSpan<FlatRule::N> FlatRule::span(const SpanExtent& s, SpanEnd left, SpanEnd right) {
-    const int32_t dz = (right - left) / s.width();
-    // Exact: |dz * skipped| < |right - left|.
-    return {{left + dz * s.skipped()}, {dz}};
-}
-
-namespace {
-
-// Pixels i .. i + 3 with depths z, the lanes outside the span (in_span 0)
-// left alone: every lane is written back, a failing or outside one with what
-// it held.
-inline void flat_group(const SpanRow& row, int32_t i, __m128i z, __m128i in_span, __m128i fill) {
-    const __m128i stored = load4(row.depth + i);
-    const __m128i pass = _mm_and_si128(_mm_cmpgt_epi32(stored, z), in_span);
-    store4_where(row.depth + i, stored, z, pass);
-    store4_where(row.color + i, load4(row.color + i), fill, pass);
-}
-
-}  // namespace
-
-// Spans of up to eight pixels, most of a finely divided mesh, are one group
-// of four, or two, with the lanes past the span's end switched off, where
-// the pixel-by-pixel rule under four and the groups of four beyond end in
-// loops of variable length whose last branch is mispredicted about once per
-// span. The pixels past the end are read and written back unchanged, so this
-// needs the buffers to reach eight pixels from the span's start; longer
-// spans, and those at the very end of the buffers, go pixel by pixel under
-// four and in groups of four from there.
-void FlatRule::fill_span(const RasterTarget& t, const Constants& k, int32_t y, const SpanExtent& s, SpanEnd left,
-                         SpanEnd right) {
-    const SpanRow row = span_row(t, y, s.begin);
-    const int32_t count = s.end - s.begin;
-    const LinearSpan<N> depth = span(s, left, right);
-    if (count <= 8 && row.room >= 8) {
-        const __m128i fill = _mm_set1_epi32(static_cast<int32_t>(k.color));
-        const __m128i z = lanes_from(depth.value[0], depth.slope[0]);
-        const __m128i n = _mm_set1_epi32(count);
-        flat_group(row, 0, z, _mm_cmpgt_epi32(n, _mm_setr_epi32(0, 1, 2, 3)), fill);
-        if (count > 4) {
-            flat_group(row, 4, _mm_add_epi32(z, _mm_set1_epi32(depth.slope[0] * 4)),
-                       _mm_cmpgt_epi32(n, _mm_setr_epi32(4, 5, 6, 7)), fill);
-        }
-    } else if (count < 4) {
-        fill_pixels<FlatRule>(row, k, depth, 0, count);
-    } else {
-        fill_span_four_wide<FlatRule>(row, k, depth, count);
-    }
-}
 
 FloatDepthLanes FloatDepthRule::span(const SpanExtent& s, SpanEnd left, SpanEnd right) {
     const float dz = extended_slope(left, right, s.width());
@@ -231,9 +181,25 @@ void ShadowRule::fill_span(const RasterTarget& t, const Constants& k, int32_t y,
 // Each rasterizer's walk, span set-up and span fill are compiled as one
 // function: with spans of a few pixels the calls between them cost as much as
 // the pixels.
-[[gnu::flatten]] void draw_flat_triangle(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, int16_t z0, int16_t z1,
-                                         int16_t z2, uint32_t color, const RasterTarget& t) {
+[[gnu::flatten]] void draw_flat_triangle_four_wide(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, int16_t z0,
+                                                   int16_t z1, int16_t z2, uint32_t color, const RasterTarget& t) {
     walk_triangle<FlatRule>({p0, {z0}}, {p1, {z1}}, {p2, {z2}}, t, {color | ALPHA_OPAQUE});
+}
+
+namespace {
+
+// Asked once, before main: the answer does not change while the program runs.
+const bool EIGHT_WIDE = cpu_has_avx2();
+
+}  // namespace
+
+void draw_flat_triangle(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, int16_t z0, int16_t z1, int16_t z2,
+                        uint32_t color, const RasterTarget& t) {
+    if (EIGHT_WIDE) {
+        draw_flat_triangle_eight_wide(p0, p1, p2, z0, z1, z2, color, t);
+    } else {
+        draw_flat_triangle_four_wide(p0, p1, p2, z0, z1, z2, color, t);
+    }
 }
 
 [[gnu::flatten]] void draw_flat_triangle_float_depth(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, float z0, float z1,

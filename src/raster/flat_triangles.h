@@ -13,6 +13,9 @@
 #include "raster/span_pixels.h"
 #include "raster/triangle_walk.h"
 
+// The alpha byte every flat and float-depth pixel gets.
+constexpr uint32_t ALPHA_OPAQUE = 0xFF000000u;
+
 // One color, fixed-point depth: the edges carry z * 256, the span hands on
 // the ends' depths with their fraction bits, pixel i has depth zL + i * dz.
 struct FlatRule {
@@ -34,6 +37,76 @@ struct FlatRule {
     static void fill_span(const RasterTarget& t, const Constants& k, int32_t y, const SpanExtent& s, SpanEnd left,
                           SpanEnd right);
 };
+
+// Inline, as the span set-up and the short spans of both paths, each in its
+// own translation unit.
+inline LinearSpan<FlatRule::N> FlatRule::span(const SpanExtent& s, SpanEnd left, SpanEnd right) {
+    const int32_t dz = (right - left) / s.width();
+    // Exact: |dz * skipped| < |right - left|.
+    return {{left + dz * s.skipped()}, {dz}};
+}
+
+// Pixels i .. i + 3 with depths z, the lanes outside the span (in_span 0)
+// left alone: every lane is written back, a failing or outside one with what
+// it held.
+inline void flat_group(const SpanRow& row, int32_t i, __m128i z, __m128i in_span, __m128i fill) {
+    const __m128i stored = load4(row.depth + i);
+    const __m128i pass = _mm_and_si128(_mm_cmpgt_epi32(stored, z), in_span);
+    store4_where(row.depth + i, stored, z, pass);
+    store4_where(row.color + i, load4(row.color + i), fill, pass);
+}
+
+// Spans of up to eight pixels, most of a finely divided mesh, are one group
+// of four, or two, with the lanes past the span's end switched off, where
+// the pixel-by-pixel rule under four and the groups of four beyond end in
+// loops of variable length whose last branch is mispredicted about once per
+// span. The pixels past the end are read and written back unchanged, so this
+// needs the buffers to reach eight pixels from the span's start; longer
+// spans, and those at the very end of the buffers, go pixel by pixel under
+// four and in groups of four from there.
+inline void FlatRule::fill_span(const RasterTarget& t, const Constants& k, int32_t y, const SpanExtent& s,
+                                SpanEnd left, SpanEnd right) {
+    const SpanRow row = span_row(t, y, s.begin);
+    const int32_t count = s.end - s.begin;
+    const LinearSpan<N> depth = span(s, left, right);
+    if (count <= 8 && row.room >= 8) {
+        const __m128i fill = _mm_set1_epi32(static_cast<int32_t>(k.color));
+        const __m128i z = lanes_from(depth.value[0], depth.slope[0]);
+        const __m128i n = _mm_set1_epi32(count);
+        flat_group(row, 0, z, _mm_cmpgt_epi32(n, _mm_setr_epi32(0, 1, 2, 3)), fill);
+        if (count > 4) {
+            flat_group(row, 4, _mm_add_epi32(z, _mm_set1_epi32(depth.slope[0] * 4)),
+                       _mm_cmpgt_epi32(n, _mm_setr_epi32(4, 5, 6, 7)), fill);
+        }
+    } else if (count < 4) {
+        fill_pixels<FlatRule>(row, k, depth, 0, count);
+    } else {
+        fill_span_four_wide<FlatRule>(row, k, depth, count);
+    }
+}
+
+// FlatRule with spans in groups of eight (AVX2): every group, the last one
+// included, with its lanes past the span's end switched off; where the last
+// group would reach past the buffers, FlatRule's four-lane span draws it.
+// Lane k of a group starting at pixel i holds zL + (i + k) * dz exactly, so
+// both give the same pixels.
+struct FlatRuleEightWide {
+    using Edges = FlatRule::Edges;
+    using Constants = FlatRule::Constants;
+    using SpanEnd = FlatRule::SpanEnd;
+    static constexpr int32_t FIRST_ROW = FlatRule::FIRST_ROW;
+
+    static SpanEnd span_end(const Edges::Values& v) { return FlatRule::span_end(v); }
+    [[gnu::target("avx2")]] static void fill_span(const RasterTarget& t, const Constants& k, int32_t y,
+                                                  const SpanExtent& s, SpanEnd left, SpanEnd right);
+};
+
+// draw_flat_triangle's two paths, chosen once at start-up: groups of four
+// (SSE4.1) and groups of eight (only where the processor has AVX2).
+void draw_flat_triangle_four_wide(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, int16_t z0, int16_t z1, int16_t z2,
+                                  uint32_t color, const RasterTarget& t);
+void draw_flat_triangle_eight_wide(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, int16_t z0, int16_t z1, int16_t z2,
+                                   uint32_t color, const RasterTarget& t);
 
 // Single-precision depth, the arithmetic of its own: edge and span slopes are
 // divided in extended precision and rounded once to single precision; the

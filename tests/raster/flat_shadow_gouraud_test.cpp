@@ -7,6 +7,7 @@
 #include <random>
 
 #include "plain_walk.h"
+#include "raster/flat_triangles.h"
 #include "raster/gouraud_triangle.h"
 #include "raster/raster.h"
 #include "raster_canvas.h"
@@ -247,6 +248,66 @@ TEST(GouraudTriangle, BothPathsDrawWhatThePlainRuleDraws) {
                                                 {p[1], {depth[1], c[1].blue, c[1].green, c[1].red}},
                                                 {p[2], {depth[2], c[2].blue, c[2].green, c[2].red}}, plain.target(),
                                                 {});
+                ASSERT_EQ(drawn.color, plain.color) << "triangle " << n;
+                ASSERT_EQ(drawn.depth, plain.depth) << "triangle " << n;
+            }
+            ASSERT_TRUE(drawn.guards_intact());
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The flat triangle's rule pixel by pixel: the reference of both paths.
+using PlainFlatRule = PlainWalkOf<FlatRule>;
+
+// Both paths against the plain rule over the same kinds of triangles as the
+// Gouraud test: spans of one to eight pixels (one or two groups of four on
+// both paths), spans up to the width of the view (groups of eight with the
+// last one's lanes switched off on the eight-lane path, groups of four and
+// single pixels on the other), spans ending at the very end of the buffers
+// (where no group may reach past them), and depths at the ends of their range.
+TEST(FlatTriangle, BothPathsDrawWhatThePlainRuleDraws) {
+    constexpr int32_t W = 37, H = 23;
+    struct Path {
+        const char* name;
+        void (*draw)(ScreenPoint, ScreenPoint, ScreenPoint, int16_t, int16_t, int16_t, uint32_t, const RasterTarget&);
+        bool needs_avx2;
+    } const paths[] = {{"four lanes", draw_flat_triangle_four_wide, false},
+                       {"eight lanes", draw_flat_triangle_eight_wide, true}};
+    enum Kind { SMALL, ACROSS_BORDERS, EXTREME };
+    std::mt19937 rng(47);
+    std::uniform_int_distribution<int32_t> any16(-32768, 32767);
+    std::uniform_int_distribution<uint32_t> any_color;
+    auto pick = [&](int32_t n) { return std::uniform_int_distribution<int32_t>(0, n - 1)(rng); };
+    for (const Path& path : paths) {
+        SCOPED_TRACE(path.name);
+        if (path.needs_avx2 && !cpu_has_avx2()) continue;
+        for (int scene = 0; scene < 60; ++scene) {
+            const Kind kind = Kind(scene % 3);
+            SCOPED_TRACE(scene);
+            Canvas drawn = Canvas::fixed(W, H, 0xFF000000u), plain = drawn;
+            for (int n = 0; n < 40; ++n) {
+                ScreenPoint p[3];
+                int16_t depth[3];
+                const int32_t cx = pick(W + 8) - 4, cy = pick(H + 8) - 4;
+                for (int k = 0; k < 3; ++k) {
+                    auto coordinate = [&](int32_t centre, int32_t size) -> int16_t {
+                        if (kind == SMALL) return int16_t(centre + pick(9) - 4);
+                        if (kind == ACROSS_BORDERS) return int16_t(pick(size + 120) - 60);
+                        const int32_t ends[] = {-32768, 32767, any16(rng), centre + pick(21) - 10};
+                        return int16_t(ends[pick(4)]);
+                    };
+                    p[k] = {coordinate(cx, W), coordinate(cy, H)};
+                    const int16_t depth_ends[] = {-32768, 32767, int16_t(any16(rng))};
+                    depth[k] = kind == EXTREME ? depth_ends[pick(3)] : int16_t(any16(rng));
+                }
+                const uint32_t color = any_color(rng);
+                path.draw(p[0], p[1], p[2], depth[0], depth[1], depth[2], color, drawn.target());
+                walk_triangle<PlainFlatRule>({p[0], {depth[0]}}, {p[1], {depth[1]}}, {p[2], {depth[2]}},
+                                             plain.target(), {color | ALPHA_OPAQUE});
                 ASSERT_EQ(drawn.color, plain.color) << "triangle " << n;
                 ASSERT_EQ(drawn.depth, plain.depth) << "triangle " << n;
             }
