@@ -43,6 +43,11 @@ if(TARGET tessaline)
   # GTK cannot start, the window can: exit code 1 after one line, no box.
   add_test(NAME e2e_no_dialog COMMAND bash ${CMAKE_SOURCE_DIR}/tests/e2e/no_dialog.sh $<TARGET_FILE:tessaline>
            WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/e2e)
+  # A right button released over the raw-texture dialog ends the scrolling.
+  add_test(NAME e2e_release_in_dialog
+           COMMAND bash ${CMAKE_SOURCE_DIR}/tests/e2e/release_in_dialog.sh $<TARGET_FILE:tessaline>
+                   $<TARGET_FILE:tessaline_e2e_expected_window> ${CMAKE_SOURCE_DIR}
+           WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/e2e)
   # The installed program finds its samples beside it.
   add_test(NAME e2e_installed COMMAND bash ${CMAKE_SOURCE_DIR}/tests/e2e/installed.sh ${CMAKE_COMMAND} ${CMAKE_BINARY_DIR}
                                          $<TARGET_FILE:tessaline_e2e_expected_window>
@@ -50,7 +55,8 @@ if(TARGET tessaline)
   # The scripts bound every step themselves (60 s a wait); the timeout is the
   # last resort. The label lets `ctest -LE e2e` run everything else on a
   # machine without X.
-  set_tests_properties(e2e_window e2e_session e2e_instruments e2e_bad_file e2e_cancel_dialog e2e_no_dialog e2e_installed
+  set_tests_properties(e2e_window e2e_session e2e_instruments e2e_bad_file e2e_cancel_dialog e2e_no_dialog
+                       e2e_release_in_dialog e2e_installed
                        PROPERTIES TIMEOUT 600
                        LABELS e2e)
 endif()

@@ -63,6 +63,10 @@ extern const char* const HEADLESS_DIALOG_UNAVAILABLE;
 // (step_per_poll, 0 by default), and by a wait that times out.
 void headless_advance_clock(uint64_t milliseconds);
 void headless_clock_step_per_poll(uint64_t milliseconds);
+// The mouse button of release (left_up or right_up) is let go of at (x, y)
+// while the next dialog or message box is open: when it closes, that
+// release is the next message, as the desktop binding delivers it.
+void headless_release_during_dialog(EventKind release, int16_t x, int16_t y);
 // Makes allocation number n (1-based, counted since the reset) fail; 0 = none.
 void headless_fail_allocation(int n);
 // When the script is used up and nothing is queued for this many polls,

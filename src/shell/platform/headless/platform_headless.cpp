@@ -16,6 +16,8 @@ std::vector<ScriptedEvent> script;
 size_t script_next = 0;
 int script_wait = 0;
 std::deque<PlatformEvent> posted;
+// Releases of buttons let go of while the next dialog or box is open.
+std::vector<PlatformEvent> releases_during_dialog;
 std::deque<std::string> dialog_answers;
 int fail_at = 0;
 int auto_quit_polls = 100000;
@@ -79,6 +81,7 @@ void headless_reset(uint16_t screen_width, uint16_t screen_height) {
     script_next = 0;
     script_wait = 0;
     posted.clear();
+    releases_during_dialog.clear();
     dialog_answers.clear();
     fail_at = 0;
     auto_quit_polls = 100000;
@@ -111,6 +114,10 @@ void headless_advance_clock(uint64_t milliseconds) {
 }
 void headless_clock_step_per_poll(uint64_t milliseconds) {
     clock_step = milliseconds;
+}
+
+void headless_release_during_dialog(EventKind release, int16_t x, int16_t y) {
+    releases_during_dialog.push_back(PlatformEvent{release, 0, x, y, 0, nullptr});
 }
 
 void headless_fail_allocation(int n) {
@@ -294,8 +301,22 @@ void platform_post_quit(int code) {
     posted.push_back(PlatformEvent{EventKind::quit, 0, 0, 0, code, nullptr});
 }
 
+namespace {
+
+// As the desktop binding does after a modal: the releases come next, ahead
+// of anything queued.
+void deliver_releases_during_dialog() {
+    for (auto r = releases_during_dialog.rbegin(); r != releases_during_dialog.rend(); ++r) {
+        posted.push_front(*r);
+    }
+    releases_during_dialog.clear();
+}
+
+}  // namespace
+
 DialogResult platform_open_file_dialog(const char* start_folder, const FileFilter* filters, int filter_count,
                                        char* path, size_t path_size) {
+    deliver_releases_during_dialog();
     DialogRequest request;
     request.start_folder = start_folder ? start_folder : "";
     for (int i = 0; i < filter_count; ++i) {
@@ -321,6 +342,7 @@ DialogResult platform_open_file_dialog(const char* start_folder, const FileFilte
 void platform_message_box(const char* text, MessageStyle style) {
     Headless.message_boxes.push_back(text);
     Headless.message_box_styles.push_back(style);
+    deliver_releases_during_dialog();
 }
 void platform_sleep(unsigned) {
     ++Headless.sleeps;

@@ -53,6 +53,15 @@ Uint32 QuitEventType = static_cast<Uint32>(-1);
 bool FallbackQuitPosted = false;
 int FallbackQuitCode = 0;
 
+// Releases of buttons let go of while a dialog or box was open, delivered
+// before anything else in the queue (one per button at most).
+PlatformEvent ReleasesAfterModal[2];
+int ReleaseAfterModalCount = 0;
+// The buttons down, as SDL's events had it, when the last dialog or box
+// opened, and when that was.
+Uint32 ButtonsBeforeModal = 0;
+Uint32 ModalStartTicks = 0;
+
 SDL_Rect PendingRects[MAX_PENDING_RECTS];
 int PendingRectCount = 0;
 
@@ -369,11 +378,62 @@ bool peek_message_event(SDL_Event* head) {
     return false;
 }
 
-// Keys typed and clicks made while a dialog had the keyboard must not be
-// replayed to the window afterwards, and the window wants the keyboard back.
+void before_modal() {
+    ButtonsBeforeModal = 0;
+    if (!VideoReady) return;
+    SDL_PumpEvents();
+    ButtonsBeforeModal = SDL_GetMouseState(nullptr, nullptr);
+    ModalStartTicks = SDL_GetTicks();
+}
+
+struct DroppedRelease {
+    Uint8 button;
+    Uint32 after_ticks;
+};
+
+// SDL_FilterEvents keeps an event when this returns 1.
+int keep_unless_dropped_release(void* data, SDL_Event* e) {
+    const DroppedRelease* dropped = static_cast<const DroppedRelease*>(data);
+    return !(e->type == SDL_MOUSEBUTTONUP && e->button.button == dropped->button &&
+             SDL_TICKS_PASSED(e->common.timestamp, dropped->after_ticks + 1));
+}
+
+// A button held when the dialog opened and let go of while it was open must
+// end its drag, scrolling or panel press: its release is delivered at the
+// pointer as the next message, through the window procedure like any other.
+// SDL may have seen that release itself (the button's implicit grab sends
+// it to our window) or not (another client took the pointer), so a button
+// counts as up if SDL's state or the server's says so; a release SDL queued
+// during the dialog is dropped, so that it arrives once.
+void release_buttons_let_go_during_modal() {
+    int x = 0, y = 0, global_x = 0, global_y = 0;
+    const Uint32 held = SDL_GetMouseState(&x, &y) & SDL_GetGlobalMouseState(&global_x, &global_y);
+    const struct {
+        Uint8 button;
+        EventKind release;
+    } BUTTONS[] = {{SDL_BUTTON_LEFT, EventKind::left_up}, {SDL_BUTTON_RIGHT, EventKind::right_up}};
+    for (const auto& b : BUTTONS) {
+        const Uint32 mask = SDL_BUTTON(b.button);
+        if (!(ButtonsBeforeModal & mask) || (held & mask)) continue;
+        bool pending = false;  // from a modal just before (a dialog, then its box)
+        for (int i = 0; i < ReleaseAfterModalCount; ++i) pending |= ReleasesAfterModal[i].kind == b.release;
+        if (pending) continue;
+        DroppedRelease dropped = {b.button, ModalStartTicks};
+        SDL_FilterEvents(keep_unless_dropped_release, &dropped);
+        ReleasesAfterModal[ReleaseAfterModalCount++] =
+            PlatformEvent{b.release, 0, static_cast<int16_t>(x), static_cast<int16_t>(y), 0, nullptr};
+    }
+    ButtonsBeforeModal = 0;
+}
+
+// Keys typed while a dialog had the keyboard must not be replayed to the
+// window afterwards (mouse events stay: the window's own, and what the
+// buttons did meanwhile), and the window wants the keyboard back.
 void after_modal() {
     SDL_PumpEvents();
-    SDL_FlushEvents(SDL_KEYDOWN, SDL_MOUSEWHEEL);
+    // Key presses and releases, text editing and input, keymap changes.
+    SDL_FlushEvents(SDL_KEYDOWN, SDL_MOUSEMOTION - 1);
+    release_buttons_let_go_during_modal();
     if (Window) {
         SDL_RaiseWindow(Window);
         // Without a window manager nothing else gives the keyboard back.
@@ -537,6 +597,7 @@ void platform_print_text(int x, int y, const char* text, int length) {
 bool platform_message_waiting() {
     if (!VideoReady) return FallbackQuitPosted;
     present_pending();
+    if (ReleaseAfterModalCount > 0) return true;
     SDL_Event head;
     return peek_message_event(&head);
 }
@@ -544,6 +605,7 @@ bool platform_message_waiting() {
 bool platform_wait_message(unsigned timeout_ms) {
     if (!VideoReady) return FallbackQuitPosted;
     present_pending();
+    if (ReleaseAfterModalCount > 0) return true;
     const Uint64 deadline = SDL_GetTicks64() + timeout_ms;
     SDL_Event head;
     for (;;) {
@@ -574,6 +636,12 @@ bool platform_take_message(PlatformEvent* event) {
         return true;
     }
     present_pending();
+    if (ReleaseAfterModalCount > 0) {
+        *event = ReleasesAfterModal[0];
+        --ReleaseAfterModalCount;
+        for (int i = 0; i < ReleaseAfterModalCount; ++i) ReleasesAfterModal[i] = ReleasesAfterModal[i + 1];
+        return true;
+    }
     SDL_Event e;
     if (!peek_message_event(&e)) return false;
     SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
@@ -613,6 +681,7 @@ DialogResult platform_open_file_dialog(const char* start_folder, const FileFilte
                                        char* path, size_t path_size) {
     present_pending();
     if (!ensure_gtk()) return DialogResult::unavailable;
+    before_modal();
     GtkWidget* dialog = gtk_file_chooser_dialog_new("Open", nullptr, GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel",
                                                     GTK_RESPONSE_CANCEL, "_Open", GTK_RESPONSE_ACCEPT, nullptr);
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
@@ -655,6 +724,7 @@ DialogResult platform_open_file_dialog(const char* start_folder, const FileFilte
 
 void platform_message_box(const char* text, MessageStyle style) {
     present_pending();
+    before_modal();
     if (!gtk_message_box(text, style)) {
         // Needs the xfonts-base fonts under X. The file messages belong to the
         // window; "Startup failed." has no owner.
@@ -681,6 +751,7 @@ void platform_close_window() {
     PendingRectCount = 0;
     SDL_free(DroppedPath);
     DroppedPath = nullptr;
+    ReleaseAfterModalCount = 0;
     if (Window) SDL_DestroyWindow(Window);
     Window = nullptr;
     if (VideoReady) SDL_Quit();

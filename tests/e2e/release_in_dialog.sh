@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# A mouse button released while a dialog is open is released for the window
+# too. With the rotation stopped, the right button held in the view scrolls
+# the texture; X opens the raw-texture dialog, the button is released over
+# the dialog, Escape closes it; then moves without a button must leave the
+# view as it is (the scrolling ended with the release). A right drag before
+# shows that scrolling changes the view at all.
+#
+# Usage: release_in_dialog.sh TESSALINE EXPECTED_WINDOW SOURCE_DIR
+set -u
+CASE_NAME=e2e-release-in-dialog
+E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+. "$E2E_DIR/e2e_lib.sh"
+
+TESSALINE=${1:?usage: release_in_dialog.sh TESSALINE EXPECTED_WINDOW SOURCE_DIR}
+EXPECTED_WINDOW=${2:?}
+SOURCE_DIR=${3:?}
+e2e_init
+
+OBJECT=$(first_3ds "$SOURCE_DIR/assets/objects")
+[ -n "$OBJECT" ] || fail "assets/objects holds no .3ds sample"
+
+# The view of a fresh screenshot, cut out to the file given.
+view_now() {
+  screenshot "$WORK/now.png"
+  crop "$WORK/now.png" "$(view_rect)" "$1"
+}
+
+# Waits until two screenshots of the view a moment apart are equal (the
+# frames drawn since the last input are all alike); leaves it in the file.
+view_settled() {
+  local deadline=$((SECONDS + E2E_TIMEOUT))
+  view_now "$1"
+  while :; do
+    sleep 0.3
+    view_now "$WORK/settled-next.png"
+    [ "$(differing_pixels "$1" "$WORK/settled-next.png")" = 0 ] && return 0
+    cp "$WORK/settled-next.png" "$1"
+    [ $SECONDS -lt $deadline ] || fail "$2: the view does not stand still"
+  done
+}
+
+start_xvfb 1280x1024
+start_program release
+dialog=$(find_window "^$DIALOG_CAPTION\$")
+[ -n "$dialog" ] || fail "no open-file dialog within ${E2E_TIMEOUT}s"
+choose_in_dialog "$dialog" "$OBJECT"
+wait_for_main_window
+expect_state start
+wait_for_state start
+press F11 stopped
+view_settled "$WORK/stopped.png" "F11"
+
+# A window point in the view and its screen position.
+px=$((WIN_X + 300))
+py=$((WIN_Y + 300))
+
+# Scrolling shows in the view.
+move_pointer "$px" "$py"
+xdo mousedown 3 || fail "xdotool could not press the right button"
+move_pointer $((px + 40)) $((py + 30))
+sleep 0.5
+view_now "$WORK/scrolled.png"
+xdo mouseup 3 || fail "xdotool could not release the right button"
+diff=$(differing_pixels "$WORK/stopped.png" "$WORK/scrolled.png")
+[ "$diff" != 0 ] || fail "a right drag does not change the view; scrolling cannot be seen here"
+e2e_log "a right drag scrolls the texture ($diff pixels changed)"
+
+# The button held into the dialog and released there.
+move_pointer "$px" "$py"
+xdo mousedown 3 || fail "xdotool could not press the right button"
+xdo key x || fail "xdotool could not press X"
+dialog=$(find_window "^$DIALOG_CAPTION\$")
+[ -n "$dialog" ] || fail "X opened no dialog within ${E2E_TIMEOUT}s"
+geometry=$(xdo getwindowgeometry --shell "$dialog") || fail "no geometry of the dialog"
+dx=$(echo "$geometry" | sed -n 's/^X=//p')
+dy=$(echo "$geometry" | sed -n 's/^Y=//p')
+move_pointer $((dx + 200)) $((dy + 150))
+xdo mouseup 3 || fail "xdotool could not release the right button"
+e2e_log "right button released over the dialog $dialog"
+xdo windowfocus "$dialog" >/dev/null 2>&1
+xdo key Escape || fail "xdotool could not press Escape"
+deadline=$((SECONDS + E2E_TIMEOUT))
+while [ -n "$(xdo search --onlyvisible --name "^$DIALOG_CAPTION\$" 2>/dev/null)" ]; do
+  [ $SECONDS -lt $deadline ] || fail "the dialog did not close on Escape"
+  sleep 0.1
+done
+view_settled "$WORK/after-dialog.png" "after the dialog"
+
+# Moves without a button: nothing may scroll.
+move_pointer $((px + 60)) $((py + 40))
+move_pointer $((px - 30)) $((py + 10))
+move_pointer $((px + 90)) $((py - 50))
+sleep 0.5
+view_now "$WORK/moved.png"
+diff=$(differing_pixels "$WORK/after-dialog.png" "$WORK/moved.png")
+if [ "$diff" != 0 ]; then
+  keep_shot "$WORK/now.png" scrolling-on
+  fail "moves without a button after the dialog still scroll the texture ($diff pixels changed)"
+fi
+e2e_log "moves after the dialog leave the view as it was"
+
+send_key Escape
+wait_for_exit
+[ "$EXIT_CODE" = 0 ] || fail "exit code $EXIT_CODE after Escape, expected 0"
+echo "$CASE_NAME: PASS"
