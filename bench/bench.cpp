@@ -28,6 +28,7 @@
 #include "pipeline/frame.h"
 #include "pipeline/view.h"
 #include "peer_mesh.h"
+#include "plot.h"
 #include "shell/gallery.h"
 #include "shell/object_file.h"
 #include "shell/panel.h"
@@ -42,7 +43,8 @@ namespace {
 const char USAGE[] =
     "usage: tessaline-bench [--screen WxH] [--object heart|tetra|rs|pipe|rsp|sphere:N|PATH] [--model N,N,...|all]\n"
     "                       [--frames N] [--warmup N] [--angles X,Y,Z] [--blur] [--seed N]\n"
-    "                       [--subdivide N] [--png FILE] [--csv] [--sweep] [--write-mesh FILE] [--help]\n"
+    "                       [--subdivide N] [--png FILE] [--csv] [--sweep] [--write-mesh FILE] [--plot FILE.svg]\n"
+    "                       [--help]\n"
     "       tessaline-bench --gallery FILE.png [--screen WxH] [--object heart|tetra|rs|pipe|rsp|PATH]\n"
     "                       [--angles X,Y,Z] [--seed N]\n";
 
@@ -65,6 +67,8 @@ struct BenchOptions {
     std::string gallery;
     bool sweep = false;
     std::string peer_mesh;  // --write-mesh: the object for the peer programs
+    std::string plot;       // --plot: the medians as an SVG chart
+    bool all_models = true;  // every built model (--model all, or no --model)
 };
 
 [[noreturn]] void usage_error(const char* why) {
@@ -114,7 +118,7 @@ BenchOptions parse_options(int argc, char** argv) {
             return argv[++i];
         };
         if (arg == "--model" || arg == "--frames" || arg == "--warmup" || arg == "--blur" || arg == "--png" ||
-            arg == "--csv") {
+            arg == "--csv" || arg == "--plot") {
             timing_option = arg;
         }
         if (arg == "--help" || arg == "-h") {
@@ -133,6 +137,7 @@ BenchOptions parse_options(int argc, char** argv) {
         } else if (arg == "--model") {
             const std::string v = value();
             o.models.clear();
+            o.all_models = v == "all";
             if (v == "all") {
                 o.models = built_models();
             } else {
@@ -162,6 +167,8 @@ BenchOptions parse_options(int argc, char** argv) {
             if (!parse_int(value(), 0, 65535, &s)) usage_error("--seed takes 0..65535");
             o.seeded = true;
             o.seed = unsigned(s);
+        } else if (arg == "--plot") {
+            o.plot = value();
         } else if (arg == "--png") {
             o.png = value();
         } else if (arg == "--csv") {
@@ -312,6 +319,45 @@ void report_clear_floor(const BenchOptions& o) {
                 pixels * 8, c, f, f > 0 ? c / f : 0.0);
 }
 
+// The progress line on standard error of the runs that measure every model
+// or sweep: shown once a run has taken longer than a second, then after every
+// measurement, and ended with a newline.
+struct Progress {
+    bool enabled;
+    int total;
+    int done = 0;
+    bool shown = false;
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+
+    void step(int model, const char* view) {
+        ++done;
+        if (!enabled || elapsed_ms(start) < 1000.0) return;
+        std::fprintf(stderr, "\rtessaline-bench: %d of %d measured (model %d%s%s), %.0f s", done, total, model,
+                     view ? ", " : "", view ? view : "", elapsed_ms(start) / 1000.0);
+        std::fflush(stderr);
+        shown = true;
+    }
+    // Before a table row on standard output, which may be the same terminal.
+    void clear() {
+        if (shown) std::fprintf(stderr, "\r%*s\r", 72, "");
+    }
+    void finish() {
+        if (shown) std::fprintf(stderr, "\n");
+        shown = false;
+    }
+};
+
+// Writes the chart; false (and says so) when the file cannot be written.
+bool write_plot(const std::string& path, const std::string& svg) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    bool written = f && std::fwrite(svg.data(), 1, svg.size(), f) == svg.size();
+    if (f) written = std::fclose(f) == 0 && written;
+    if (!written) {
+        std::fprintf(stderr, "tessaline-bench: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
+    }
+    return written;
+}
+
 bool use_view(int view_width, int view_height) {
     release_view_buffers();
     headless_reset(uint16_t(view_width + 400), uint16_t(view_height + 100));
@@ -338,6 +384,7 @@ int run_sweep(const BenchOptions& o) {
         Measurement m;
     };
     std::vector<Row> rows;
+    Progress progress{true, int(std::size(views) * std::size(TRIANGLES) * o.models.size())};
     for (const auto& view : views) {
         if (!use_view(view.width, view.height)) {
             std::fprintf(stderr, "tessaline-bench: %s\n", STARTUP_FAILED_TEXT);
@@ -348,9 +395,11 @@ int run_sweep(const BenchOptions& o) {
             refresh_derived_geometry(PROJECTION_XY);
             for (const int model : o.models) {
                 rows.push_back({model, view.name, view.width, view.height, Mesh.face_count, measure_model(model, o)});
+                progress.step(model, view.name);
             }
         }
     }
+    progress.finish();
     std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.model < b.model; });
     if (o.csv) {
         std::printf("model,name,faces,view,width,height,covered_pixels,median_ms,p90_ms,mpix_per_s\n");
@@ -371,6 +420,13 @@ int run_sweep(const BenchOptions& o) {
             std::printf("%5d  %-36s  %6d  %-7s  %9s  %10zu  %9.3f  %9.3f  %8.1f\n", r.model, name.c_str(), r.faces,
                         r.view, size, r.m.covered, r.m.median_ms, r.m.p90_ms, mpix_per_second(r.m));
         }
+    }
+    if (!o.plot.empty()) {
+        std::vector<PlotSweepPoint> points;
+        for (const Row& r : rows) points.push_back({r.model, r.view, r.faces, r.m.covered, r.m.median_ms});
+        char title[160];
+        std::snprintf(title, sizeof title, "tessaline-bench --sweep: UV spheres, median of %d frames", o.frames);
+        if (!write_plot(o.plot, sweep_plot_svg(title, points))) return 1;
     }
     return 0;
 }
@@ -523,8 +579,12 @@ int main(int argc, char** argv) {
     }
 
     int status = 0;
+    Progress progress{o.all_models, int(o.models.size())};
+    std::vector<PlotBar> bars;
     for (int model : o.models) {
         const Measurement m = measure_model(model, o);
+        progress.clear();
+        bars.push_back({model, m.median_ms});
         const double fps = m.median_ms > 0 ? 1000.0 / m.median_ms : 0.0;
         std::string name = DrawModels[model].name;
         name.erase(name.find_last_not_of(' ') + 1);
@@ -542,6 +602,15 @@ int main(int argc, char** argv) {
                 status = 1;
             }
         }
+        std::fflush(stdout);
+        progress.step(model, nullptr);
+    }
+    progress.finish();
+    if (!o.plot.empty()) {
+        char title[200];
+        std::snprintf(title, sizeof title, "tessaline-bench: median render_frame, %s, view %d x %d, %d frames",
+                      o.object.c_str(), RenderWidth, RenderHeight, o.frames);
+        if (!write_plot(o.plot, bar_plot_svg(title, bars))) status = 1;
     }
     if (!o.csv) report_clear_floor(o);
     release_mesh_arrays();
