@@ -37,6 +37,15 @@ if(TARGET tessaline)
   # A file that is not an object: the message box, OK, exit code 1.
   add_test(NAME e2e_bad_file COMMAND bash ${CMAKE_SOURCE_DIR}/tests/e2e/bad_file.sh $<TARGET_FILE:tessaline>
            WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/e2e)
+  # An OBJ file from the dialog and from the command line, its view matched
+  # against the headless shell's frames.
+  if(TESSALINE_IMPORT)
+    add_test(NAME e2e_open_obj
+             COMMAND bash ${CMAKE_SOURCE_DIR}/tests/e2e/open_obj.sh $<TARGET_FILE:tessaline>
+                     $<TARGET_FILE:tessaline_e2e_expected_window> ${CMAKE_SOURCE_DIR}
+             WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/e2e)
+    set_tests_properties(e2e_open_obj PROPERTIES TIMEOUT 600 LABELS e2e)
+  endif()
   # Escape in the start-up dialog: exit code 0, no message.
   add_test(NAME e2e_cancel_dialog COMMAND bash ${CMAKE_SOURCE_DIR}/tests/e2e/cancel_dialog.sh $<TARGET_FILE:tessaline>
            WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/e2e)

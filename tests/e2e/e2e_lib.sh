@@ -115,10 +115,11 @@ start_xvfb() {
 }
 
 # Starts the real program in a fresh directory RUN_DIR (under the work
-# directory); sets PROGRAM_PID. GTK's backend is X11 unless E2E_GDK_BACKEND
-# names another.
+# directory), with the arguments after the first if any; sets PROGRAM_PID.
+# GTK's backend is X11 unless E2E_GDK_BACKEND names another.
 start_program() {
   RUN_DIR="$WORK/$1"
+  shift
   mkdir -p "$RUN_DIR"
   # timeout is only the backstop; it passes the program's exit code through.
   # A sanitizer build reports leaks with full stacks: the system libraries
@@ -127,7 +128,7 @@ start_program() {
       XDG_CONFIG_HOME="$WORK/home/.config" XDG_DATA_HOME="$WORK/home/.local/share" \
       XDG_CACHE_HOME="$WORK/home/.cache" NO_AT_BRIDGE=1 \
       LSAN_OPTIONS="suppressions=$E2E_DIR/lsan.supp:print_suppressions=0:fast_unwind_on_malloc=0" \
-      timeout -k 5 "$E2E_BACKSTOP" "$TESSALINE") >"$RUN_DIR/output.log" 2>&1 &
+      timeout -k 5 "$E2E_BACKSTOP" "$TESSALINE" "$@") >"$RUN_DIR/output.log" 2>&1 &
   PROGRAM_PID=$!
 }
 

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# An OBJ file opened by the real program, twice on a private 1280 x 800 X
+# server: chosen in the start-up dialog, and named on the command line (no
+# dialog then). Each time the panel and the title strip show what the
+# headless shell shows for the same file, and once the rotation is stopped in
+# flat shading the view is, pixel for pixel, a frame the headless shell
+# renders of that file; Escape ends the program with exit code 0.
+#
+# Usage: open_obj.sh TESSALINE EXPECTED_WINDOW SOURCE_DIR
+set -u
+CASE_NAME=e2e-open-obj
+E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+. "$E2E_DIR/e2e_lib.sh"
+
+TESSALINE=${1:?usage: open_obj.sh TESSALINE EXPECTED_WINDOW SOURCE_DIR}
+EXPECTED_WINDOW=${2:?}
+SOURCE_DIR=${3:?}
+e2e_init
+
+# A name with a space and a non-ASCII letter, in a folder of its own.
+mkdir -p "$WORK/meshes"
+OBJECT="$WORK/meshes/tor us é.obj"
+cp "$SOURCE_DIR/assets/objects/torus.obj" "$OBJECT" || fail "no torus.obj among the samples"
+
+run_once() {
+  local label=$1 dialog lit angle
+  EVENTS=()
+  if [ "$label" = dialog ]; then
+    start_program "$label"
+    dialog=$(find_window "^$DIALOG_CAPTION\$")
+    [ -n "$dialog" ] || fail "$label: no open-file dialog within ${E2E_TIMEOUT}s"
+    choose_in_dialog "$dialog" "$OBJECT"
+  else
+    start_program "$label" "$OBJECT"
+  fi
+  wait_for_main_window
+  if [ "$label" = command-line ]; then
+    [ -z "$(xdotool search --onlyvisible --name "^$DIALOG_CAPTION\$" 2>/dev/null)" ] ||
+      fail "$label: a dialog appeared though a file was named"
+  fi
+  expect_state "$label"
+  wait_for_state "$label"
+  lit=$(lit_pixels "$SHOT" "$(view_rect)")
+  [ "$lit" -ge 200 ] || fail "$label: the view is black ($lit lit pixels)"
+  # Draw model 14 -> 0 -> 1 (flat shading), then stop the rotation.
+  press space "$label-model0"
+  press space "$label-model1"
+  press F11 "$label-stopped"
+  sleep 0.5
+  screenshot "$WORK/$label-still.png"
+  keep_shot "$WORK/$label-still.png" "$label"
+  angle=$(match_view "$WORK/$label-still.png" "$label")
+  e2e_log "$label: the view is the headless frame of the file at rotation $angle, pixel for pixel"
+  focus_window "$WINDOW_ID"
+  xdo key Escape || fail "$label: xdotool could not press Escape"
+  wait_for_exit
+  [ "$EXIT_CODE" = 0 ] || fail "$label: exit code $EXIT_CODE, expected 0"
+  e2e_log "$label: exit code 0"
+}
+
+start_xvfb 1280x800
+run_once dialog
+run_once command-line
+echo "$CASE_NAME: PASS"
