@@ -4,7 +4,8 @@
 # dialog then). Each time the panel and the title strip show what the
 # headless shell shows for the same file, and once the rotation is stopped in
 # flat shading the view is, pixel for pixel, a frame the headless shell
-# renders of that file; Escape ends the program with exit code 0.
+# renders of that file; Escape ends the program with exit code 0. A third run
+# names the file while GTK cannot start: X then says so and the program goes on.
 #
 # Usage: open_obj.sh TESSALINE EXPECTED_WINDOW SOURCE_DIR
 set -u
@@ -58,7 +59,41 @@ run_once() {
   e2e_log "$label: exit code 0"
 }
 
+# With a file named, the dialog toolkit is not needed at start-up; when it
+# cannot start, X says so on standard error and in the status line (right of
+# the draw model's name), and the program goes on.
+no_toolkit() {
+  local label=no-toolkit before after deadline
+  EVENTS=()
+  E2E_GDK_BACKEND=wayland start_program "$label" "$OBJECT"
+  wait_for_main_window
+  expect_state "$label"
+  wait_for_state "$label"
+  # The status line's area: from x = 10 + 36 * 8 + 24, one text line high.
+  local status="400x16+322+10"
+  before=$(lit_pixels "$SHOT" "$status")
+  [ "$before" = 0 ] || fail "$label: the status line shows something before X ($before lit pixels)"
+  send_key x
+  deadline=$((SECONDS + 3))
+  while :; do
+    screenshot "$WORK/$label-x.png"
+    after=$(lit_pixels "$WORK/$label-x.png" "$status")
+    [ "$after" -gt 20 ] && break
+    [ $SECONDS -lt $deadline ] || fail "$label: the status line stays empty after X"
+    sleep 0.2
+  done
+  keep_shot "$WORK/$label-x.png" "$label"
+  grep -q 'GTK could not start' "$RUN_DIR/output.log" || fail "$label: standard error does not say that GTK could not start"
+  kill -0 "$PROGRAM_PID" 2>/dev/null || fail "$label: the program ended after X"
+  e2e_log "$label: X printed the status line ($after lit pixels) and \"$(head -n 1 "$RUN_DIR/output.log")\""
+  send_key Escape
+  wait_for_exit
+  [ "$EXIT_CODE" = 0 ] || fail "$label: exit code $EXIT_CODE, expected 0"
+  e2e_log "$label: exit code 0"
+}
+
 start_xvfb 1280x800
 run_once dialog
 run_once command-line
+no_toolkit
 echo "$CASE_NAME: PASS"
