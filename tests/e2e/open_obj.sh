@@ -18,20 +18,26 @@ EXPECTED_WINDOW=${2:?}
 SOURCE_DIR=${3:?}
 e2e_init
 
-# A name with a space and a non-ASCII letter, in a folder of its own.
+# In the dialog the sample is chosen by its name in the folder the dialog
+# opens in; on the command line a copy with a space and a non-ASCII letter in
+# its name is named.
+SAMPLE="$SOURCE_DIR/assets/objects/torus.obj"
+[ -f "$SAMPLE" ] || fail "no torus.obj among the samples"
 mkdir -p "$WORK/meshes"
-OBJECT="$WORK/meshes/tor us é.obj"
-cp "$SOURCE_DIR/assets/objects/torus.obj" "$OBJECT" || fail "no torus.obj among the samples"
+NAMED="$WORK/meshes/tor us é.obj"
+cp "$SAMPLE" "$NAMED"
 
 run_once() {
   local label=$1 dialog lit angle
   EVENTS=()
   if [ "$label" = dialog ]; then
+    OBJECT=$SAMPLE
     start_program "$label"
     dialog=$(find_window "^$DIALOG_CAPTION\$")
     [ -n "$dialog" ] || fail "$label: no open-file dialog within ${E2E_TIMEOUT}s"
-    choose_in_dialog "$dialog" "$OBJECT"
+    choose_in_dialog "$dialog" "$(basename "$OBJECT")"
   else
+    OBJECT=$NAMED
     start_program "$label" "$OBJECT"
   fi
   wait_for_main_window
