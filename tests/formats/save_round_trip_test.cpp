@@ -123,6 +123,43 @@ TEST_F(SaveRoundTrip, BothFilesReadBackAsWritten) {
     }
 }
 
+// What "save obj." writes, byte for byte, for the two real sample objects at
+// the fixture's turned angle:
+// the files of golden/ were written by the Linux build, so every other build
+// (Windows, with its own C runtime) must write exactly the same bytes.
+// TESSALINE_REGENERATE_GOLDEN=1 writes them anew.
+TEST_F(SaveRoundTrip, FilesEqualTheGoldenBytes) {
+    const bool regenerate = std::getenv("TESSALINE_REGENERATE_GOLDEN") != nullptr;
+    const std::string golden = std::string(TESSALINE_TESTDATA_DIR) + "/golden/";
+    const std::string samples = std::string(TESSALINE_SOURCE_DIR) + "/assets/objects/";
+    struct Case {
+        std::string object, name;
+    };
+    const Case cases[] = {
+        {samples + "PXLSHIP.3DS", "save_pxlship"},
+        {samples + "fels.3ds", "save_fels"},
+    };
+    for (const Case& c : cases) {
+        reset_mesh();
+        ASSERT_TRUE(read_3ds(read_bytes(c.object))) << c.object;
+        refresh_derived_geometry(PROJECTION_XY);
+        render_frame();
+        const std::filesystem::path out = dir_ / c.name;
+        std::filesystem::create_directories(out);
+        save_into(out);
+        for (const char* kind : {"asc", "3ds"}) {
+            const std::string written = (out / (std::string("object.") + kind)).string();
+            const std::string expected = golden + c.name + "." + kind;
+            if (regenerate) {
+                std::filesystem::copy_file(written, expected, std::filesystem::copy_options::overwrite_existing);
+            }
+            const Bytes bytes = read_bytes(written);
+            ASSERT_FALSE(bytes.empty()) << written;
+            EXPECT_TRUE(bytes == read_bytes(expected)) << c.name << "." << kind << " differs from " << expected;
+        }
+    }
+}
+
 TEST_F(SaveRoundTrip, FailedSaveKeepsTheMeshAndALaterSaveSucceeds) {
     // A directory that cannot take files: a path through a regular file
     // fails for every user; a read-only directory fails unless the tests
