@@ -34,3 +34,16 @@ if(WIN32 AND CMAKE_CROSSCOMPILING)
                    ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:tessaline-bench> ${CMAKE_SOURCE_DIR})
   set_tests_properties(windows_bench_frames PROPERTIES TIMEOUT 900)
 endif()
+
+# The real tessaline.exe under wine and Xvfb, checked against the Linux
+# build's headless shell (its helper, made by make build).
+if(WIN32 AND CMAKE_CROSSCOMPILING)
+  set(TESSALINE_NATIVE_EXPECTED_WINDOW ${CMAKE_SOURCE_DIR}/build/release/tessaline_e2e_expected_window CACHE FILEPATH
+      "The Linux build's helper that tells what the window must show")
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/e2e)
+  add_test(NAME e2e_wine
+           COMMAND bash ${CMAKE_SOURCE_DIR}/tests/windows/e2e_wine.sh $<TARGET_FILE:tessaline>
+                   ${TESSALINE_NATIVE_EXPECTED_WINDOW} ${CMAKE_SOURCE_DIR}
+           WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/e2e)
+  set_tests_properties(e2e_wine PROPERTIES TIMEOUT 600 LABELS e2e)
+endif()

@@ -21,8 +21,10 @@
 // rendered at each of the 256 values of the counter that "rotary" chooses,
 // the other two kept, and the value whose frame equals the view in every
 // pixel's colour is printed; without one the helper ends with exit code 3.
+// With --save-into DIR after it, what "save obj." writes in that state (the
+// view's rotation) is written into DIR as object.asc and object.3ds.
 //
-// Usage: expected_window WxH OBJECT_FILE OUT_DIR [--match-view VIEW.png] [EVENT ...]
+// Usage: expected_window WxH OBJECT_FILE OUT_DIR [--match-view VIEW.png [--save-into DIR]] [EVENT ...]
 // EVENT: key:NAME (xdotool's key names: space, Escape, Tab, F1..F12, KP_Add,
 // KP_Subtract, a letter) or click:X,Y (a left click at a window position).
 // An Escape is added at the end.
@@ -34,6 +36,8 @@
 #include <string>
 #include <vector>
 
+#include "formats/object_3ds.h"
+#include "formats/object_asc.h"
 #include "pipeline/draw_models.h"
 #include "pipeline/frame.h"
 #include "pipeline/view.h"
@@ -139,10 +143,14 @@ int main(int argc, char** argv) {
     std::error_code error;
     const std::string object = std::filesystem::absolute(argv[2], error).string(), out_dir = argv[3];
     int first_event = 4;
-    std::string match_view;
+    std::string match_view, save_into;
     if (argc > 5 && std::strcmp(argv[4], "--match-view") == 0) {
         match_view = std::filesystem::absolute(argv[5], error).string();
         first_event = 6;
+        if (argc > 7 && std::strcmp(argv[6], "--save-into") == 0) {
+            save_into = argv[7];
+            first_event = 8;
+        }
     }
 
     // Each event gets a frame of its own, as it does when a user types.
@@ -180,6 +188,12 @@ int main(int argc, char** argv) {
         code = frame_loop();
         if (!match_view.empty()) {
             view_angle = match_view_angle(match_view, &fewest_differences);
+            // The last frame rendered is the matching one: the writers read
+            // what it left.
+            if (view_angle >= 0 && !save_into.empty()) {
+                write_asc_file((save_into + "/object.asc").c_str());
+                write_3ds_file((save_into + "/object.3ds").c_str());
+            }
         }
         code = shut_down(code);
     } else {
