@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 char FileWriteReason[FILE_WRITE_REASON_SIZE] = {};
 
@@ -32,8 +34,15 @@ bool write_file_replacing(const char* path, const void* bytes, size_t size) {
     // fclose flushes; a full disk can surface only here.
     const bool closed = std::fclose(file) == 0;
     if (!error && !closed) error = errno;
-    if (written && closed && std::rename(partial.c_str(), path) == 0) return true;
-    if (!error) error = errno;
+    if (!written || !closed) {
+        std::remove(partial.c_str());
+        return fail_with_errno(error);
+    }
+    // std::rename does not replace an existing file on Windows; the
+    // library's rename replaces it everywhere, as the save must.
+    std::error_code renamed;
+    std::filesystem::rename(partial, path, renamed);
+    if (!renamed) return true;
     std::remove(partial.c_str());
-    return fail_with_errno(error);
+    return refuse_file_write(renamed.message().c_str());
 }
