@@ -507,3 +507,40 @@ TEST_F(InstrumentsTest, EveryFrameIsDrawnWhileAnythingCanChangeThePicture) {
         TearDown();
     }
 }
+
+TEST_F(InstrumentsTest, GalleryTilesScaleWithTheZoomButNotWithTheWindow) {
+    // The same state on two window sizes gives the same sheet: each tile's
+    // scale is the view's scaled by the tile height over the view height.
+    std::vector<std::vector<uint32_t>> sheets;
+    for (const uint16_t height : {720, 400}) {
+        SCOPED_TRACE(height);
+        SetUp();
+        headless_reset(1280, height);
+        start_seeded();
+        run({{0, key_event(KEY_G)}}, 1);
+        std::vector<uint32_t> sheet;
+        int w = 0, h = 0;
+        ASSERT_TRUE(read_png_image("tessaline-gallery-0001.png", sheet, &w, &h));
+        sheets.push_back(sheet);
+        if (height == 720) {
+            // Zoomed in once (x 1.2): every tile's object grows with the view's.
+            run({{0, key_event(0x72)}, {0, key_event(KEY_G)}}, 1);
+            std::vector<uint32_t> zoomed;
+            ASSERT_TRUE(read_png_image("tessaline-gallery-0002.png", zoomed, &w, &h));
+            int x, y;
+            gallery_tile_origin(MODEL_FLAT, &x, &y);
+            auto lit = [&](const std::vector<uint32_t>& s) {
+                int n = 0;
+                for (int r = GALLERY_LABEL_HEIGHT; r < GALLERY_LABEL_HEIGHT + GALLERY_TILE_HEIGHT; ++r) {
+                    for (int c = 0; c < GALLERY_TILE_WIDTH; ++c) n += s[size_t(y + r) * size_t(w) + size_t(x + c)] != 0;
+                }
+                return n;
+            };
+            const double ratio = double(lit(zoomed)) / double(lit(sheet));
+            EXPECT_NEAR(ratio, 1.44, 0.08);
+        }
+        TearDown();
+    }
+    ASSERT_EQ(sheets.size(), 2u);
+    EXPECT_TRUE(sheets[0] == sheets[1]);
+}
