@@ -4,7 +4,9 @@
 # the texture; X opens the raw-texture dialog, the button is released over
 # the dialog, Escape closes it; then moves without a button must leave the
 # view as it is (the scrolling ended with the release). A right drag before
-# shows that scrolling changes the view at all.
+# shows that scrolling changes the view at all. The same once more with the
+# button held through the dialog and released over the message box that a
+# file that is no raw texture brings.
 #
 # Usage: release_in_dialog.sh TESSALINE EXPECTED_WINDOW SOURCE_DIR
 set -u
@@ -99,6 +101,42 @@ if [ "$diff" != 0 ]; then
   fail "moves without a button after the dialog still scroll the texture ($diff pixels changed)"
 fi
 e2e_log "moves after the dialog leave the view as it was"
+
+# The same through the message box that follows a file that is no raw
+# texture: the button is held through the dialog and released over the box.
+printf 'not a texture\n' >"$RUN_DIR/notes.raw"
+move_pointer "$px" "$py"
+xdo mousedown 3 || fail "xdotool could not press the right button"
+xdo key x || fail "xdotool could not press X"
+dialog=$(find_window "^$DIALOG_CAPTION\$")
+[ -n "$dialog" ] || fail "X opened no dialog within ${E2E_TIMEOUT}s"
+choose_in_dialog "$dialog" "$RUN_DIR/notes.raw"
+box=$(find_window "^$MESSAGE_CAPTION\$")
+[ -n "$box" ] || fail "no message box for a file that is no raw texture within ${E2E_TIMEOUT}s"
+geometry=$(xdo getwindowgeometry --shell "$box") || fail "no geometry of the message box"
+bx=$(echo "$geometry" | sed -n 's/^X=//p')
+by=$(echo "$geometry" | sed -n 's/^Y=//p')
+move_pointer $((bx + 20)) $((by + 20))
+xdo mouseup 3 || fail "xdotool could not release the right button"
+e2e_log "right button held through the dialog, released over the message box $box"
+xdo windowfocus "$box" >/dev/null 2>&1
+xdo key Return || fail "xdotool could not press Return"
+deadline=$((SECONDS + E2E_TIMEOUT))
+while [ -n "$(xdo search --onlyvisible --name "^$MESSAGE_CAPTION\$" 2>/dev/null)" ]; do
+  [ $SECONDS -lt $deadline ] || fail "the message box did not close on Return"
+  sleep 0.1
+done
+view_settled "$WORK/after-box.png" "after the message box"
+move_pointer $((px + 60)) $((py + 40))
+move_pointer $((px - 30)) $((py + 10))
+sleep 0.5
+view_now "$WORK/moved-after-box.png"
+diff=$(differing_pixels "$WORK/after-box.png" "$WORK/moved-after-box.png")
+if [ "$diff" != 0 ]; then
+  keep_shot "$WORK/now.png" scrolling-on-after-box
+  fail "moves without a button after the message box still scroll the texture ($diff pixels changed)"
+fi
+e2e_log "moves after the message box leave the view as it was"
 
 send_key Escape
 wait_for_exit
