@@ -110,7 +110,9 @@ xdo mousedown 3 || fail "xdotool could not press the right button"
 xdo key x || fail "xdotool could not press X"
 dialog=$(find_window "^$DIALOG_CAPTION\$")
 [ -n "$dialog" ] || fail "X opened no dialog within ${E2E_TIMEOUT}s"
-choose_in_dialog "$dialog" "$RUN_DIR/notes.raw"
+# By its name alone: the dialog opens in the program's directory, which holds
+# no folder the location field's completion would offer.
+choose_in_dialog "$dialog" notes.raw
 box=$(find_window "^$MESSAGE_CAPTION\$")
 [ -n "$box" ] || fail "no message box for a file that is no raw texture within ${E2E_TIMEOUT}s"
 geometry=$(xdo getwindowgeometry --shell "$box") || fail "no geometry of the message box"
