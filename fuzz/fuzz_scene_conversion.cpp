@@ -102,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         __builtin_trap();
     }
     // Into the store as the reader table does it.
-    if (!load_object_source({nullptr, nullptr, 0, &out}, ObjectFileKind::imported)) __builtin_trap();
+    if (!load_object_source({nullptr, 0, &out}, ObjectFileKind::imported)) __builtin_trap();
     if (Mesh.vertex_count != out.positions.size() || Mesh.face_count != out.faces.size()) __builtin_trap();
     return 0;
 }

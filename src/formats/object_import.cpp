@@ -90,7 +90,9 @@ size_t used_vertex_count(const std::vector<uint32_t>& indices, size_t index_coun
 bool simplify_to_fit(const std::vector<Vec3>& positions, std::vector<uint32_t>& indices) {
     std::vector<uint32_t> kept(indices.size());
     std::vector<uint8_t> used(positions.size());
-    size_t target_faces = MESH_RECORD_LIMIT;
+    // The simplifier may not be asked for more faces than it is given (it
+    // asserts so): a mesh with too many vertices alone starts from its own count.
+    size_t target_faces = std::min<size_t>(MESH_RECORD_LIMIT, indices.size() / 3);
     float error = SIMPLIFY_FIRST_ERROR;
     for (;;) {
         const size_t count = meshopt_simplify(kept.data(), indices.data(), indices.size(), &positions[0].x,

@@ -115,7 +115,7 @@ bool load_object_source(const ObjectSource& source, ObjectFileKind kind) {
 }
 
 bool load_object_image(const uint8_t* image, size_t size, ObjectFileKind kind) {
-    return load_object_source({nullptr, image, size, nullptr}, kind);
+    return load_object_source({image, size, nullptr}, kind);
 }
 
 const std::vector<ImportFormat>& imported_formats() {

@@ -19,7 +19,6 @@ enum class ObjectFileKind : uint8_t {
 // An object file as the readers see it: the whole image read at start-up
 // and, for an imported file, the mesh the importer made of it.
 struct ObjectSource {
-    const char* path;
     const uint8_t* image;
     size_t size;
     const ImportedMesh* imported;

@@ -139,7 +139,7 @@ void take_over(ObjectFileRecord& record) {
 }
 
 bool parse_record(const ObjectFileRecord& record) {
-    return load_object_source({nullptr, record.bytes, record.size, &record.imported}, record.kind);
+    return load_object_source({record.bytes, record.size, &record.imported}, record.kind);
 }
 
 }  // namespace

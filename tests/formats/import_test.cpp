@@ -37,7 +37,7 @@ bool open_through_table(const std::string& path, ImportedMesh& kept) {
     const ObjectFileKind kind = object_file_kind(path.c_str(), image.data(), image.size());
     if (kind != ObjectFileKind::imported) return false;
     if (!prepare_object_file(path.c_str(), kind, kept)) return false;
-    return load_object_source({path.c_str(), image.data(), image.size(), &kept}, kind);
+    return load_object_source({image.data(), image.size(), &kept}, kind);
 }
 
 struct MeshFile {
@@ -363,6 +363,29 @@ TEST(ConvertScene, PastTheLimitSimplifiesJustUnderIt) {
     for (const Face& f : out.faces) {
         ASSERT_TRUE(f.a < out.positions.size() && f.b < out.positions.size() && f.c < out.positions.size());
     }
+}
+
+// Few enough faces but too many vertices (disjoint small triangles): fewer
+// faces are asked for until the vertices they keep fit.
+TEST(ConvertScene, TooManyVerticesAloneAlsoSimplifies) {
+    const int count = 22000;  // 66,000 vertices
+    std::vector<float> positions;
+    std::vector<uint32_t> triangles;
+    for (int t = 0; t < count; ++t) {
+        const float x = float(t % 150) * 3, y = float(t / 150) * 3;
+        positions.insert(positions.end(), {x, y, 0, x + 1, y, 0, x, y + 1, 0});
+        triangles.insert(triangles.end(), {uint32_t(3 * t), uint32_t(3 * t + 1), uint32_t(3 * t + 2)});
+    }
+    const SceneMesh mesh = {positions.data(), uint32_t(3 * count), triangles.data(), uint32_t(count)};
+    const std::vector<uint32_t> only = {0};
+    const SceneNode node = node_of(only);
+    ImportedMesh out;
+    ASSERT_TRUE(convert_scene({&mesh, 1, &node, 1}, out));
+    EXPECT_TRUE(out.simplified);
+    EXPECT_EQ(out.welded_vertex_count, 66000u);
+    EXPECT_LE(out.positions.size(), MESH_RECORD_LIMIT);
+    EXPECT_GT(out.positions.size(), MESH_RECORD_LIMIT * 9 / 10);
+    EXPECT_LT(out.faces.size(), size_t(count));
 }
 
 // Triangles that each span the whole model (a stack of them) cannot be
