@@ -17,18 +17,23 @@ namespace {
         return;
     }
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    const __m128i group_step = _mm_slli_epi32(s.slope, 3);
     __m256i value[GouraudRule::N] = {
         _mm256_add_epi32(lane_to_eight<0>(s.value), _mm256_mullo_epi32(lane_to_eight<0>(s.slope), lane)),
         _mm256_add_epi32(lane_to_eight<1>(s.value), _mm256_mullo_epi32(lane_to_eight<1>(s.slope), lane)),
         _mm256_add_epi32(lane_to_eight<2>(s.value), _mm256_mullo_epi32(lane_to_eight<2>(s.slope), lane)),
         _mm256_add_epi32(lane_to_eight<3>(s.value), _mm256_mullo_epi32(lane_to_eight<3>(s.slope), lane))};
+    // The first group on its own: most spans end in it, and they need no
+    // steps from group to group.
+    const DepthGroup8 first = depth_test8(row, 0, count, value[0]);
+    if (any_passes(first)) store8_passing(row, 0, first, value[0], GouraudRule::colors8({}, value));
+    if (count <= 8) return;
+    const __m128i group_step = _mm_slli_epi32(s.slope, 3);
     const __m256i step[GouraudRule::N] = {lane_to_eight<0>(group_step), lane_to_eight<1>(group_step),
                                           lane_to_eight<2>(group_step), lane_to_eight<3>(group_step)};
-    for (int32_t i = 0; i < count; i += 8) {
+    for (int32_t i = 8; i < count; i += 8) {
+        for (int a = 0; a < GouraudRule::N; ++a) value[a] = _mm256_add_epi32(value[a], step[a]);
         const DepthGroup8 g = depth_test8(row, i, count, value[0]);
         if (any_passes(g)) store8_passing(row, i, g, value[0], GouraudRule::colors8({}, value));
-        for (int a = 0; a < GouraudRule::N; ++a) value[a] = _mm256_add_epi32(value[a], step[a]);
     }
 }
 
