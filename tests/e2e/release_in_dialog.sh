@@ -6,7 +6,8 @@
 # view as it is (the scrolling ended with the release). A right drag before
 # shows that scrolling changes the view at all. The same once more with the
 # button held through the dialog and released over the message box that a
-# file that is no raw texture brings.
+# file that is no raw texture brings; and a left drag turning a surface's
+# segment, released over the dialog.
 #
 # Usage: release_in_dialog.sh TESSALINE EXPECTED_WINDOW SOURCE_DIR
 set -u
@@ -139,6 +140,48 @@ if [ "$diff" != 0 ]; then
   fail "moves without a button after the message box still scroll the texture ($diff pixels changed)"
 fi
 e2e_log "moves after the message box leave the view as it was"
+
+# A left drag on a surface ("r.s.") turns its current segment with every
+# move; held into the dialog and released over it, the turning must end.
+press F2 heart
+press F2 tetrahedron
+press F2 surface
+view_settled "$WORK/surface.png" "the surface"
+move_pointer "$px" "$py"
+xdo mousedown 1 || fail "xdotool could not press the left button"
+move_pointer $((px + 50)) $((py + 35))
+sleep 0.5
+view_now "$WORK/turned.png"
+diff=$(differing_pixels "$WORK/surface.png" "$WORK/turned.png")
+[ "$diff" != 0 ] || fail "a left drag does not turn the segment; the turning cannot be seen here"
+e2e_log "a left drag turns the current segment ($diff pixels changed)"
+xdo key x || fail "xdotool could not press X"
+dialog=$(find_window "^$DIALOG_CAPTION\$")
+[ -n "$dialog" ] || fail "X opened no dialog within ${E2E_TIMEOUT}s"
+geometry=$(xdo getwindowgeometry --shell "$dialog") || fail "no geometry of the dialog"
+dx=$(echo "$geometry" | sed -n 's/^X=//p')
+dy=$(echo "$geometry" | sed -n 's/^Y=//p')
+move_pointer $((dx + 200)) $((dy + 150))
+xdo mouseup 1 || fail "xdotool could not release the left button"
+e2e_log "left button released over the dialog $dialog"
+xdo windowfocus "$dialog" >/dev/null 2>&1
+xdo key Escape || fail "xdotool could not press Escape"
+deadline=$((SECONDS + E2E_TIMEOUT))
+while [ -n "$(xdo search --onlyvisible --name "^$DIALOG_CAPTION\$" 2>/dev/null)" ]; do
+  [ $SECONDS -lt $deadline ] || fail "the dialog did not close on Escape"
+  sleep 0.1
+done
+view_settled "$WORK/after-left.png" "after the dialog"
+move_pointer $((px - 40)) $((py + 60))
+move_pointer $((px + 70)) $((py - 20))
+sleep 0.5
+view_now "$WORK/moved-after-left.png"
+diff=$(differing_pixels "$WORK/after-left.png" "$WORK/moved-after-left.png")
+if [ "$diff" != 0 ]; then
+  keep_shot "$WORK/now.png" turning-on
+  fail "moves without a button after the dialog still turn the segment ($diff pixels changed)"
+fi
+e2e_log "moves after the dialog leave the surface as it was"
 
 send_key Escape
 wait_for_exit
