@@ -5,6 +5,8 @@
 #     accepted with Return;
 #   - the window "Tessaline SSE3" shows the panel exactly as the headless
 #     shell of the Linux build shows it for the same input;
+#   - with the rotation stopped (F11), a right-button drag in the view let go
+#     of over the raw-texture dialog (X) scrolls nothing once it is closed;
 #   - Space changes the draw model's name in the title strip (read back by
 #     OCR) to the one the headless shell names;
 #   - F11 stops the rotation, and the view is then, pixel for pixel, a frame
@@ -133,6 +135,43 @@ lit=$(lit_pixels "$SHOT" "$(view_rect)")
 [ "$lit" -ge 200 ] || fail "start: the view is black ($lit lit pixels)"
 wait_for_title start
 e2e_log "start: the panel as the headless shell shows it, title \"$(expected title)\", view drawn ($lit lit pixels)"
+
+# The mend across dialogs: the right button held in the view (texture
+# scrolling), X opens the raw-texture dialog over it, the button is let go of
+# there and the dialog closed with Escape; moving the pointer in the view
+# afterwards must not scroll the floor's texture.
+EVENTS+=("key:F11")
+expect_state stopped14
+send_key F11
+wait_for_panel stopped14
+sleep 0.5
+screenshot "$WORK/before-dialog.png"
+crop "$WORK/before-dialog.png" "$(view_rect)" "$WORK/before-dialog-view.png"
+move_pointer $((WIN_X + 300)) $((WIN_Y + 200))
+xdo mousedown 3 || fail "xdotool could not press the right button"
+xdo key x || fail "xdotool could not press X"
+raw_dialog=$(find_window "^$DIALOG_CAPTION\$")
+[ -n "$raw_dialog" ] || { xdo mouseup 3; fail "X: no raw-texture dialog within ${E2E_TIMEOUT}s"; }
+xdo mouseup 3 || fail "xdotool could not release the right button"
+focus_window "$raw_dialog"
+xdo key Escape || fail "xdotool could not press Escape in the dialog"
+deadline=$((SECONDS + E2E_TIMEOUT))
+while [ -n "$(xdo search --onlyvisible --name "^$DIALOG_CAPTION\$" 2>/dev/null)" ]; do
+  [ $SECONDS -lt $deadline ] || fail "the raw-texture dialog is still open ${E2E_TIMEOUT}s after Escape"
+  sleep 0.1
+done
+move_pointer $((WIN_X + 500)) $((WIN_Y + 400))
+move_pointer $((WIN_X + 700)) $((WIN_Y + 300))
+sleep 0.5
+screenshot "$WORK/after-dialog.png"
+crop "$WORK/after-dialog.png" "$(view_rect)" "$WORK/after-dialog-view.png"
+diff=$(differing_pixels "$WORK/before-dialog-view.png" "$WORK/after-dialog-view.png")
+[ "$diff" = 0 ] || fail "the right button let go of over the dialog still scrolls the texture ($diff pixels changed)"
+e2e_log "the right button let go of over the raw-texture dialog is released for the window too"
+EVENTS+=("key:F11")
+expect_state running14
+send_key F11
+wait_for_panel running14
 
 EVENTS+=("key:space")
 expect_state model0

@@ -26,7 +26,7 @@ constexpr int EVENT_RING_SIZE = 64;
 
 // What was last drawn where, replayed when part of the window has to be
 // painted again (uncovered, restored) between two frames.
-constexpr int MAX_SHOWN = 16;
+constexpr int MAX_SHOWN = 64;
 constexpr int MAX_SHOWN_TEXT = 128;
 
 enum class ShownKind : uint8_t { image, black, text };
@@ -257,9 +257,24 @@ bool button_is_down(int virtual_key) {
     return (GetAsyncKeyState(key) & 0x8000) != 0;
 }
 
+// A button release the shell must have before anything queued, at the pointer.
+void push_release_first(EventKind kind) {
+    POINT at = {Win32.last_x, Win32.last_y};
+    if (Win32.window && GetCursorPos(&at)) ScreenToClient(Win32.window, &at);
+    if (Win32.ring_count == EVENT_RING_SIZE) --Win32.ring_count;  // the newest gives way
+    Win32.ring_head = (Win32.ring_head + EVENT_RING_SIZE - 1) % EVENT_RING_SIZE;
+    ++Win32.ring_count;
+    QueuedEvent& entry = ring_entry(0);
+    entry.event = PlatformEvent{kind, 0, static_cast<int16_t>(at.x), static_cast<int16_t>(at.y), 0, nullptr};
+    entry.path[0] = '\0';
+    if (kind == EventKind::left_up) Win32.left_down = false;
+    if (kind == EventKind::right_up) Win32.right_down = false;
+}
+
 // After a modal dialog or box: keys typed into it must not reach the window,
-// and a button released while it had the mouse is released for the shell
-// too, where the pointer last was; other input keeps its place.
+// and a button let go of while it was open (its release went to the dialog)
+// is released for the shell too, as the next message, where the pointer is;
+// other input keeps its place.
 void after_modal() {
     MSG msg;
     while (PeekMessageA(&msg, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) {
@@ -269,12 +284,8 @@ void after_modal() {
         if (ring_entry(i).event.kind != EventKind::key_down) ring_entry(kept++) = ring_entry(i);
     }
     Win32.ring_count = kept;
-    if (Win32.left_down && !button_is_down(VK_LBUTTON)) {
-        push_event(PlatformEvent{EventKind::left_up, 0, Win32.last_x, Win32.last_y, 0, nullptr});
-    }
-    if (Win32.right_down && !button_is_down(VK_RBUTTON)) {
-        push_event(PlatformEvent{EventKind::right_up, 0, Win32.last_x, Win32.last_y, 0, nullptr});
-    }
+    if (Win32.right_down && !button_is_down(VK_RBUTTON)) push_release_first(EventKind::right_up);
+    if (Win32.left_down && !button_is_down(VK_LBUTTON)) push_release_first(EventKind::left_up);
     if (Win32.window) {
         SetForegroundWindow(Win32.window);
         InvalidateRect(Win32.window, nullptr, FALSE);
@@ -349,7 +360,14 @@ void* platform_allocate_zeroed(size_t bytes) {
 }
 
 void platform_release(void* block) {
-    if (block) VirtualFree(block, 0, MEM_RELEASE);
+    if (!block) return;
+    // A paint must never read a released image.
+    int kept = 0;
+    for (int i = 0; i < Win32.shown_count; ++i) {
+        if (Win32.shown[i].pixels != block) Win32.shown[kept++] = Win32.shown[i];
+    }
+    Win32.shown_count = kept;
+    VirtualFree(block, 0, MEM_RELEASE);
 }
 
 void platform_show_image(const uint32_t* pixels, int width, int height, int pitch, int x, int y) {
