@@ -79,6 +79,8 @@ no_toolkit() {
   local status="400x16+322+10"
   before=$(lit_pixels "$SHOT" "$status")
   [ "$before" = 0 ] || fail "$label: the status line shows something before X ($before lit pixels)"
+  # Nothing has tried the toolkit yet: with a file named, start-up needs no dialog.
+  ! grep -q 'GTK could not start' "$RUN_DIR/output.log" || fail "$label: GTK was started before X asked for it"
   send_key x
   deadline=$((SECONDS + 3))
   while :; do
