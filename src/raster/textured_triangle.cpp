@@ -45,10 +45,38 @@ void TexturedLanes::fill_span(const RasterTarget& t, const Constants& k, int32_t
     // below 2^24 in magnitude; the products with skipped < width are exact.
     const __m128i slope = truncated_span_slopes4(_mm_sub_epi32(right, left), s.width());
     __m128i value = _mm_add_epi32(left, _mm_mullo_epi32(slope, _mm_set1_epi32(s.skipped())));
+    const __m128i lane = _mm_setr_epi32(0, 1, 2, 3);
+    // Groups of four, the last one with its lanes past the span's end
+    // switched off (read and written back unchanged; their texel indices
+    // are wrapped into the map like all others): a span of two or three
+    // pixels, or the remainder of a longer one, is one group instead of a
+    // loop of single pixels whose depth tests and exit are mispredicted.
+    // Where the last group would reach past the buffers, the pixels go as
+    // below.
+    if (((count + 3) & ~3) <= row.room) {
+        __m128i group[TexturedRule::N] = {
+            _mm_add_epi32(_mm_shuffle_epi32(value, 0x00), _mm_mullo_epi32(_mm_shuffle_epi32(slope, 0x00), lane)),
+            _mm_add_epi32(_mm_shuffle_epi32(value, 0x55), _mm_mullo_epi32(_mm_shuffle_epi32(slope, 0x55), lane)),
+            _mm_add_epi32(_mm_shuffle_epi32(value, 0xAA), _mm_mullo_epi32(_mm_shuffle_epi32(slope, 0xAA), lane))};
+        int32_t i = 0;
+        if (count > 4) {
+            const __m128i step[TexturedRule::N] = {_mm_slli_epi32(_mm_shuffle_epi32(slope, 0x00), 2),
+                                                   _mm_slli_epi32(_mm_shuffle_epi32(slope, 0x55), 2),
+                                                   _mm_slli_epi32(_mm_shuffle_epi32(slope, 0xAA), 2)};
+            for (; count - i > 4; i += 4) {
+                const DepthGroup g = depth_test4(row, i, group[0]);
+                if (g.bits != 0) store4_passing(row, i, g, group[0], TexturedRule::colors4(k, group));
+                for (int a = 0; a < TexturedRule::N; ++a) group[a] = _mm_add_epi32(group[a], step[a]);
+            }
+        }
+        DepthGroup g = depth_test4(row, i, group[0]);
+        g.pass = _mm_and_si128(g.pass, _mm_cmpgt_epi32(_mm_set1_epi32(count - i), lane));
+        if (!_mm_testz_si128(g.pass, g.pass)) store4_passing(row, i, g, group[0], TexturedRule::colors4(k, group));
+        return;
+    }
     int32_t i = 0;
     if (count >= 4) {
         // Lane k of a group starting at pixel i is value + (i + k) * slope.
-        const __m128i lane = _mm_setr_epi32(0, 1, 2, 3);
         __m128i group[TexturedRule::N], step[TexturedRule::N];
         group[0] = _mm_add_epi32(_mm_shuffle_epi32(value, 0x00), _mm_mullo_epi32(_mm_shuffle_epi32(slope, 0x00), lane));
         group[1] = _mm_add_epi32(_mm_shuffle_epi32(value, 0x55), _mm_mullo_epi32(_mm_shuffle_epi32(slope, 0x55), lane));

@@ -391,6 +391,25 @@ TEST(SpanKernels, FourWideTexturedEqualsThePlainRule) {
             ASSERT_EQ(walked.depth, plain.depth) << "count " << count << " trial " << trial;
             ASSERT_EQ(walked.color, plain.color) << "count " << count << " trial " << trial;
         }
+        // Ending at the very end of the buffers, where no group may reach
+        // past the span, and a few pixels before it.
+        for (int32_t gap : {0, 1, 2, 3}) {
+            const SpanExtent s = {W - gap - count, W - gap, W - gap - count, W - gap};
+            const TexturedRule::SpanEnd l{any_depth(rng), coordinate(rng), coordinate(rng)};
+            const TexturedRule::SpanEnd r{any_depth(rng), coordinate(rng), coordinate(rng)};
+            Canvas walked = Canvas::fixed(W, H);
+            for (int32_t x = 0; x < W; ++x) {
+                walked.pixel(x, H - 1) = std::uniform_int_distribution<uint32_t>()(rng);
+                walked.depth_at(x, H - 1) = stored_near(rng, std::min(l.depth, r.depth), std::max(l.depth, r.depth));
+            }
+            Canvas plain = walked;
+            TexturedRule::fill_span(walked.target(), {map.data()}, H - 1, s, l, r);
+            fill_span_scalar<TexturedRule>(span_row(plain.target(), H - 1, s.begin), {map.data()},
+                                           TexturedRule::span(s, l, r), count);
+            ASSERT_EQ(walked.depth, plain.depth) << "count " << count << " gap " << gap;
+            ASSERT_EQ(walked.color, plain.color) << "count " << count << " gap " << gap;
+            ASSERT_TRUE(walked.guards_intact()) << "count " << count << " gap " << gap;
+        }
     }
 }
 
