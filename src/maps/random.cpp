@@ -1,6 +1,10 @@
 #include "maps/random.h"
 
+#if defined(__x86_64__) || defined(__i386__)
 #include <x86intrin.h>
+#else
+#include <chrono>
+#endif
 
 uint16_t RandomState = 0;
 
@@ -15,5 +19,11 @@ int32_t random_range(int32_t lo, int32_t hi) {
 }
 
 void seed_random() {
+#if defined(__x86_64__) || defined(__i386__)
     RandomState = static_cast<uint16_t>(__rdtsc());
+#else
+    // No cycle counter to read in WebAssembly; the finest clock there is
+    // varies as much from run to run in its low bits.
+    RandomState = static_cast<uint16_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+#endif
 }

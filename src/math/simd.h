@@ -9,6 +9,16 @@
 #error "the span kernels are written for SSE4.1; build with -msse4.1"
 #endif
 
+// The eight-lane (AVX2) spans exist only for x86 processors, which may have
+// AVX2 and are asked once at start-up. Elsewhere (WebAssembly, where the
+// SSE4.1 intrinsics become 128-bit SIMD and there is nothing wider) they are
+// not built at all and the four-lane spans are the only ones.
+#if defined(__x86_64__) || defined(__i386__)
+#define TESSALINE_EIGHT_LANES 1
+#else
+#define TESSALINE_EIGHT_LANES 0
+#endif
+
 // Lane k = start + k * step (k = 0..3). The products are formed in 32-bit
 // integers and so are exact; a product formed in single precision and rounded
 // would give the same value for every |k * step| < 2^24, which holds for all

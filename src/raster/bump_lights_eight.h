@@ -7,8 +7,12 @@
 
 #include <cstdint>
 
+#include "math/simd.h"
 #include "raster/bump_triangle.h"
 #include "raster/map_texels_eight.h"
+
+// Nothing here where the eight-lane spans are not built (math/simd.h).
+#if TESSALINE_EIGHT_LANES
 
 // The BumpMap's slopes at the eight texels b of a group, lane by lane those
 // of bump_slopes_at, for the lanes in wanted. On a magnified map the wanted
@@ -74,3 +78,5 @@ struct BumpSlopes8 {
     const __m256i index = _mm256_and_si256(_mm256_add_epi32(_mm256_slli_epi32(row, 9), column), on_map);
     return _mm256_and_si256(gather8(environment_map, index), on_map);
 }
+
+#endif

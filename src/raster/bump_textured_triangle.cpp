@@ -55,7 +55,9 @@ bool same_coordinates(const BumpTexVertex& v) {
 // The walk, the span set-up and the span fill compiled as one function: with
 // spans of a few pixels the calls between them and the records passed
 // through memory cost as much as the pixels.
+#if TESSALINE_EIGHT_LANES
 const bool EIGHT_WIDE = cpu_has_avx2();
+#endif
 
 }  // namespace
 
@@ -64,11 +66,13 @@ void draw_bump_textured_triangle(const BumpTexVertex& v0, const BumpTexVertex& v
                                  const RasterTarget& t) {
     if (same_coordinates(v0) && same_coordinates(v1) && same_coordinates(v2)) {
         const FixedVertex<5> w0 = walk_vertex_shared(v0), w1 = walk_vertex_shared(v1), w2 = walk_vertex_shared(v2);
+#if TESSALINE_EIGHT_LANES
         if (EIGHT_WIDE) {
             draw_shared_bump_textured_triangle_eight_wide(w0, w1, w2, {environment_map, bump_map, texture_map}, t);
-        } else {
-            draw_shared_bump_textured_triangle_one_by_one(w0, w1, w2, {environment_map, bump_map, texture_map}, t);
+            return;
         }
+#endif
+        draw_shared_bump_textured_triangle_one_by_one(w0, w1, w2, {environment_map, bump_map, texture_map}, t);
         return;
     }
     walk_triangle<BumpTexturedRule>(walk_vertex(v0), walk_vertex(v1), walk_vertex(v2), t,

@@ -165,6 +165,7 @@ inline void SharedBumpTexturedRule::fill_span(const RasterTarget& t, const Const
     fill_bump_pixels(row, count, z, dz, value, slope, color_of);
 }
 
+#if TESSALINE_EIGHT_LANES
 // The same spans in groups of eight, for processors with AVX2 (chosen once
 // at start-up): the bump light of bump_lights_eight.h times the texels at the
 // bump texels, read as runs where they lie close (texels8).
@@ -181,6 +182,7 @@ struct SharedBumpTexturedRuleEightWide {
     [[gnu::target("avx2")]] static void fill_span(const RasterTarget& t, const Constants& k, int32_t y,
                                                   const SpanExtent& s, const SpanEnd& left, const SpanEnd& right);
 };
+#endif
 
 // The shared-coordinate walk's two paths on its vertices (depth, bump u =
 // texture u, bump v = texture v, light u, light v): one pixel at a time, and
@@ -188,9 +190,11 @@ struct SharedBumpTexturedRuleEightWide {
 void draw_shared_bump_textured_triangle_one_by_one(const FixedVertex<5>& v0, const FixedVertex<5>& v1,
                                                    const FixedVertex<5>& v2, const SharedBumpTexturedRule::Constants& k,
                                                    const RasterTarget& t);
+#if TESSALINE_EIGHT_LANES
 void draw_shared_bump_textured_triangle_eight_wide(const FixedVertex<5>& v0, const FixedVertex<5>& v1,
                                                    const FixedVertex<5>& v2, const SharedBumpTexturedRule::Constants& k,
                                                    const RasterTarget& t);
+#endif
 
 // The three maps are 512 x 512 entries.
 void draw_bump_textured_triangle(const BumpTexVertex& v0, const BumpTexVertex& v1, const BumpTexVertex& v2,

@@ -43,6 +43,7 @@ FixedVertex<5> walk_vertex(const DoubleTexVertex& v) {
 
 }  // namespace
 
+#if TESSALINE_EIGHT_LANES
 [[gnu::target("avx2")]] void DoubleTexturedRuleEightWide::fill_span(const RasterTarget& t, const Constants& k,
                                                                     int32_t y, const SpanExtent& s, const SpanEnd& left,
                                                                     const SpanEnd& right) {
@@ -83,6 +84,7 @@ void DoubleTexturedRuleEightWide::fill_span(const RasterTarget& t, const Constan
                                             const EndValues& left, const EndValues& right) {
     fill_span(t, k, y, s, SpanEnd{lanes_of(left, 1), left[0]}, SpanEnd{lanes_of(right, 1), right[0]});
 }
+#endif
 
 // The walk, the span set-up and the span fill compiled as one function: with
 // spans of a few pixels the calls between them and the records passed
@@ -95,6 +97,7 @@ void DoubleTexturedRuleEightWide::fill_span(const RasterTarget& t, const Constan
                                       {texture_map, environment_map});
 }
 
+#if TESSALINE_EIGHT_LANES
 // The same with the eight-lane spans, compiled for AVX2 as a whole.
 [[gnu::flatten, gnu::target("avx2")]] void draw_double_textured_triangle_eight_wide(
     const DoubleTexVertex& v0, const DoubleTexVertex& v1, const DoubleTexVertex& v2, const uint32_t* environment_map,
@@ -102,20 +105,25 @@ void DoubleTexturedRuleEightWide::fill_span(const RasterTarget& t, const Constan
     walk_triangle<DoubleTexturedRuleEightWide>(walk_vertex(v0), walk_vertex(v1), walk_vertex(v2), t,
                                                {texture_map, environment_map});
 }
+#endif
 
 namespace {
 
 // Asked once, before main: the answer does not change while the program runs.
+#if TESSALINE_EIGHT_LANES
 const bool EIGHT_WIDE = cpu_has_avx2();
+#endif
 
 }  // namespace
 
 void draw_double_textured_triangle(const DoubleTexVertex& v0, const DoubleTexVertex& v1, const DoubleTexVertex& v2,
                                    const uint32_t* environment_map, const uint32_t* texture_map,
                                    const RasterTarget& t) {
+#if TESSALINE_EIGHT_LANES
     if (EIGHT_WIDE) {
         draw_double_textured_triangle_eight_wide(v0, v1, v2, environment_map, texture_map, t);
-    } else {
-        draw_double_textured_triangle_four_wide(v0, v1, v2, environment_map, texture_map, t);
+        return;
     }
+#endif
+    draw_double_textured_triangle_four_wide(v0, v1, v2, environment_map, texture_map, t);
 }

@@ -120,6 +120,7 @@ struct DoubleTexturedRule {
     }
 };
 
+#if TESSALINE_EIGHT_LANES
 // The same technique with eight-lane spans, for processors with AVX2. Every
 // group, the last one included, has its lanes past the span's end switched
 // off, so a span of up to eight pixels is one group; where the last group
@@ -141,15 +142,18 @@ struct DoubleTexturedRuleEightWide {
     static void fill_span(const RasterTarget& t, const Constants& k, int32_t y, const SpanExtent& s,
                           const EndValues& left, const EndValues& right);
 };
+#endif
 
 // draw_double_textured_triangle's two paths, chosen once at start-up: groups
 // of four (SSE4.1) and groups of eight (only where the processor has AVX2).
 void draw_double_textured_triangle_four_wide(const DoubleTexVertex& v0, const DoubleTexVertex& v1,
                                              const DoubleTexVertex& v2, const uint32_t* environment_map,
                                              const uint32_t* texture_map, const RasterTarget& t);
+#if TESSALINE_EIGHT_LANES
 void draw_double_textured_triangle_eight_wide(const DoubleTexVertex& v0, const DoubleTexVertex& v1,
                                               const DoubleTexVertex& v2, const uint32_t* environment_map,
                                               const uint32_t* texture_map, const RasterTarget& t);
+#endif
 
 // texture_map and environment_map are 512 x 512 entries.
 void draw_double_textured_triangle(const DoubleTexVertex& v0, const DoubleTexVertex& v1, const DoubleTexVertex& v2,

@@ -189,17 +189,21 @@ void ShadowRule::fill_span(const RasterTarget& t, const Constants& k, int32_t y,
 namespace {
 
 // Asked once, before main: the answer does not change while the program runs.
+#if TESSALINE_EIGHT_LANES
 const bool EIGHT_WIDE = cpu_has_avx2();
+#endif
 
 }  // namespace
 
 void draw_flat_triangle(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, int16_t z0, int16_t z1, int16_t z2,
                         uint32_t color, const RasterTarget& t) {
+#if TESSALINE_EIGHT_LANES
     if (EIGHT_WIDE) {
         draw_flat_triangle_eight_wide(p0, p1, p2, z0, z1, z2, color, t);
-    } else {
-        draw_flat_triangle_four_wide(p0, p1, p2, z0, z1, z2, color, t);
+        return;
     }
+#endif
+    draw_flat_triangle_four_wide(p0, p1, p2, z0, z1, z2, color, t);
 }
 
 [[gnu::flatten]] void draw_flat_triangle_float_depth(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, float z0, float z1,

@@ -85,6 +85,7 @@ inline void FlatRule::fill_span(const RasterTarget& t, const Constants& k, int32
     }
 }
 
+#if TESSALINE_EIGHT_LANES
 // FlatRule with spans in groups of eight (AVX2): every group, the last one
 // included, with its lanes past the span's end switched off; where the last
 // group would reach past the buffers, FlatRule's four-lane span draws it.
@@ -100,13 +101,16 @@ struct FlatRuleEightWide {
     [[gnu::target("avx2")]] static void fill_span(const RasterTarget& t, const Constants& k, int32_t y,
                                                   const SpanExtent& s, SpanEnd left, SpanEnd right);
 };
+#endif
 
 // draw_flat_triangle's two paths, chosen once at start-up: groups of four
 // (SSE4.1) and groups of eight (only where the processor has AVX2).
 void draw_flat_triangle_four_wide(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, int16_t z0, int16_t z1, int16_t z2,
                                   uint32_t color, const RasterTarget& t);
+#if TESSALINE_EIGHT_LANES
 void draw_flat_triangle_eight_wide(ScreenPoint p0, ScreenPoint p1, ScreenPoint p2, int16_t z0, int16_t z1, int16_t z2,
                                    uint32_t color, const RasterTarget& t);
+#endif
 
 // Single-precision depth, the arithmetic of its own: edge and span slopes are
 // divided in extended precision and rounded once to single precision; the

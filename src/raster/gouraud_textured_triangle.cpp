@@ -84,6 +84,7 @@ void GouraudTexturedRule::fill_span(const RasterTarget& t, const Constants& k, i
     }
 }
 
+#if TESSALINE_EIGHT_LANES
 __m256i GouraudTexturedRuleEightWide::colors8(const Constants& k, const __m256i (&v)[N], __m256i wanted,
                                               uint32_t back) {
     const __m256i texel = texels8(k.texture_map, wrapped_map_index8(v[4], v[5]), wanted, back);
@@ -141,6 +142,7 @@ void GouraudTexturedRuleEightWide::fill_span(const RasterTarget& t, const Consta
         for (int a = 0; a < N; ++a) value[a] = _mm256_add_epi32(value[a], step[a]);
     }
 }
+#endif
 
 namespace {
 
@@ -149,7 +151,9 @@ FixedVertex<6> walk_vertex(const GouraudTexVertex& v) {
 }
 
 // Asked once, before main: the answer does not change while the program runs.
+#if TESSALINE_EIGHT_LANES
 const bool EIGHT_WIDE = cpu_has_avx2();
+#endif
 
 }  // namespace
 
@@ -162,6 +166,7 @@ const bool EIGHT_WIDE = cpu_has_avx2();
     walk_triangle<GouraudTexturedRule>(walk_vertex(v0), walk_vertex(v1), walk_vertex(v2), t, {texture_map});
 }
 
+#if TESSALINE_EIGHT_LANES
 [[gnu::flatten, gnu::target("avx2")]] void draw_gouraud_textured_triangle_eight_wide(const GouraudTexVertex& v0,
                                                                                      const GouraudTexVertex& v1,
                                                                                      const GouraudTexVertex& v2,
@@ -169,12 +174,15 @@ const bool EIGHT_WIDE = cpu_has_avx2();
                                                                                      const RasterTarget& t) {
     walk_triangle<GouraudTexturedRuleEightWide>(walk_vertex(v0), walk_vertex(v1), walk_vertex(v2), t, {texture_map});
 }
+#endif
 
 void draw_gouraud_textured_triangle(const GouraudTexVertex& v0, const GouraudTexVertex& v1, const GouraudTexVertex& v2,
                                     const uint32_t* texture_map, const RasterTarget& t) {
+#if TESSALINE_EIGHT_LANES
     if (EIGHT_WIDE) {
         draw_gouraud_textured_triangle_eight_wide(v0, v1, v2, texture_map, t);
-    } else {
-        draw_gouraud_textured_triangle_four_wide(v0, v1, v2, texture_map, t);
+        return;
     }
+#endif
+    draw_gouraud_textured_triangle_four_wide(v0, v1, v2, texture_map, t);
 }

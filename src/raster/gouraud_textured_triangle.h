@@ -150,13 +150,18 @@ struct GouraudTexturedRule {
         const __m128i red = _mm_min_epu32(_mm_srli_epi32(v[3], 8), byte);
         const __m128i blue_red_products = _mm_mullo_epi16(_mm_and_si128(texel, _mm_set1_epi32(0x00FF00FF)),
                                                           _mm_or_si128(blue, _mm_slli_epi32(red, 16)));
-        const __m128i green_product = _mm_mullo_epi16(_mm_and_si128(_mm_srli_epi32(texel, 8), byte), green);
+        // The 16-bit shift puts texel byte 1 in the low half of each lane
+        // and byte 3 in the high half, where green's high half (0) clears it.
+        // (The same as a 32-bit shift and a mask of 0xFF, one operation less;
+        // and the form emcc 3.1.6 compiles without looping forever.)
+        const __m128i green_product = _mm_mullo_epi16(_mm_srli_epi16(texel, 8), green);
         return _mm_or_si128(_mm_srli_epi16(blue_red_products, 8), _mm_and_si128(green_product, _mm_set1_epi32(0xFF00)));
     }
     static void fill_span(const RasterTarget& t, const Constants& k, int32_t y, const SpanExtent& s,
                           const SpanEnd& left, const SpanEnd& right);
 };
 
+#if TESSALINE_EIGHT_LANES
 // The same technique with eight-lane spans, for processors with AVX2: every
 // span of two to eight pixels is one group, its lanes past the span's end
 // switched off (read and written back unchanged), a longer one groups of
@@ -179,15 +184,18 @@ struct GouraudTexturedRuleEightWide {
     [[gnu::target("avx2")]] static void fill_span(const RasterTarget& t, const Constants& k, int32_t y,
                                                   const SpanExtent& s, const SpanEnd& left, const SpanEnd& right);
 };
+#endif
 
 // draw_gouraud_textured_triangle's two paths, chosen once at start-up: groups
 // of four (SSE4.1) and groups of eight (only where the processor has AVX2).
 void draw_gouraud_textured_triangle_four_wide(const GouraudTexVertex& v0, const GouraudTexVertex& v1,
                                               const GouraudTexVertex& v2, const uint32_t* texture_map,
                                               const RasterTarget& t);
+#if TESSALINE_EIGHT_LANES
 void draw_gouraud_textured_triangle_eight_wide(const GouraudTexVertex& v0, const GouraudTexVertex& v1,
                                                const GouraudTexVertex& v2, const uint32_t* texture_map,
                                                const RasterTarget& t);
+#endif
 
 // texture_map is 512 x 512 entries.
 void draw_gouraud_textured_triangle(const GouraudTexVertex& v0, const GouraudTexVertex& v1, const GouraudTexVertex& v2,

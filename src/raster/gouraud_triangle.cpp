@@ -26,24 +26,32 @@ void draw_gouraud_span_four_wide(const RasterTarget& t, int32_t y, const SpanExt
 // on any processor, so they can be timed (they are the browser build's only
 // ones) and compared where AVX2 is present.
 bool cpu_has_avx2() {
+#if TESSALINE_EIGHT_LANES
     const char* four_lanes = std::getenv("TESSALINE_FOUR_LANES");
     if (four_lanes && *four_lanes) return false;
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
 }
 
 namespace {
 
 // Asked once, before main: the answer does not change while the program runs.
+#if TESSALINE_EIGHT_LANES
 const bool EIGHT_WIDE = cpu_has_avx2();
+#endif
 
 }  // namespace
 
 void draw_gouraud_triangle(ScreenPoint p0, int16_t z0, ChannelColor c0, ScreenPoint p1, int16_t z1, ChannelColor c1,
                            ScreenPoint p2, int16_t z2, ChannelColor c2, const RasterTarget& t) {
+#if TESSALINE_EIGHT_LANES
     if (EIGHT_WIDE) {
         draw_gouraud_triangle_eight_wide(p0, z0, c0, p1, z1, c1, p2, z2, c2, t);
-    } else {
-        draw_gouraud_triangle_four_wide(p0, z0, c0, p1, z1, c1, p2, z2, c2, t);
+        return;
     }
+#endif
+    draw_gouraud_triangle_four_wide(p0, z0, c0, p1, z1, c1, p2, z2, c2, t);
 }

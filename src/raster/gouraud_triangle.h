@@ -55,6 +55,7 @@ struct GouraudRule {
             _mm_or_si128(_mm_set1_epi32(static_cast<int32_t>(0xFF000000u)), _mm_slli_epi32(channel_bytes(v[3]), 16)),
             _mm_or_si128(_mm_slli_epi32(channel_bytes(v[2]), 8), channel_bytes(v[1])));
     }
+#if TESSALINE_EIGHT_LANES
     [[gnu::target("avx2")]] static __m256i channel_bytes8(__m256i value) {
         return _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(value, 8), _mm256_setzero_si256()),
                                 _mm256_set1_epi32(255));
@@ -73,6 +74,7 @@ struct GouraudRule {
                                                   5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
         return _mm256_shuffle_epi8(channels, by_pixel);
     }
+#endif
     static void fill_span(const RasterTarget& t, const Constants& k, int32_t y, const SpanExtent& s,
                           const SpanEnd& left, const SpanEnd& right);
 };
@@ -234,6 +236,7 @@ struct GouraudRuleFourWide {
     }
 };
 
+#if TESSALINE_EIGHT_LANES
 // The same with eight-lane spans, for processors with AVX2.
 struct GouraudRuleEightWide {
     using Edges = GouraudVectorEdges;
@@ -245,25 +248,31 @@ struct GouraudRuleEightWide {
     [[gnu::target("avx2")]] static void fill_span(const RasterTarget& t, const Constants& k, int32_t y,
                                                   const SpanExtent& s, __m128i left, __m128i right);
 };
+#endif
 
 // Row y's span of GouraudRuleFourWide and GouraudRuleEightWide on its own
 // (the latter AVX2 only), from the span ends as GouraudRule hands them over.
 void draw_gouraud_span_four_wide(const RasterTarget& t, int32_t y, const SpanExtent& s,
                                  const GouraudRule::SpanEnd& left, const GouraudRule::SpanEnd& right);
+#if TESSALINE_EIGHT_LANES
 void draw_gouraud_span_eight_wide(const RasterTarget& t, int32_t y, const SpanExtent& s,
                                   const GouraudRule::SpanEnd& left, const GouraudRule::SpanEnd& right);
 
 // The eight-lane span fill on its own (AVX2 only).
 void fill_gouraud_span_eight_wide(const SpanRow& row, const LinearSpan<GouraudRule::N>& s, int32_t count);
+#endif
 
 // draw_gouraud_triangle's two paths, chosen once at start-up: groups of four
 // (SSE4.1) and groups of eight (only where the processor has AVX2).
 void draw_gouraud_triangle_four_wide(ScreenPoint p0, int16_t z0, ChannelColor c0, ScreenPoint p1, int16_t z1,
                                      ChannelColor c1, ScreenPoint p2, int16_t z2, ChannelColor c2,
                                      const RasterTarget& t);
+#if TESSALINE_EIGHT_LANES
 void draw_gouraud_triangle_eight_wide(ScreenPoint p0, int16_t z0, ChannelColor c0, ScreenPoint p1, int16_t z1,
                                       ChannelColor c1, ScreenPoint p2, int16_t z2, ChannelColor c2,
                                       const RasterTarget& t);
+#endif
 // True where the processor runs AVX2 code and the environment variable
-// TESSALINE_FOUR_LANES is unset or empty.
+// TESSALINE_FOUR_LANES is unset or empty (never where the eight-lane spans
+// are not built).
 bool cpu_has_avx2();

@@ -7,8 +7,12 @@
 
 #include <cstdint>
 
+#include "math/simd.h"
 #include "raster/map_texels.h"
 #include "raster/span_pixels_eight.h"
+
+// Nothing here where the eight-lane spans are not built (math/simd.h).
+#if TESSALINE_EIGHT_LANES
 
 // wrapped_map_index of eight lanes of 24.8 coordinates taken as unsigned.
 [[gnu::target("avx2")]] inline __m256i wrapped_map_index8(__m256i u, __m256i v) {
@@ -51,3 +55,5 @@
         _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b, zero)), 8);
     return _mm256_packus_epi16(low, high);
 }
+
+#endif

@@ -8,8 +8,12 @@
 
 #include <cstdint>
 
+#include "math/simd.h"
 #include "raster/span_pixels.h"
 #include "raster/triangle_walk.h"
+
+// Nothing here where the eight-lane spans are not built (math/simd.h).
+#if TESSALINE_EIGHT_LANES
 
 [[gnu::target("avx2")]] inline __m256i load8(const void* p) {
     return _mm256_loadu_si256(static_cast<const __m256i*>(p));
@@ -106,3 +110,5 @@ struct EightLaneSpan {
     span.value[2] = _mm256_add_epi32(span.value[2], eight_step_of_value<2>(span.slope));
     span.value[3] = _mm256_add_epi32(span.value[3], eight_step_of_value<3>(span.slope));
 }
+
+#endif

@@ -254,6 +254,7 @@ TEST(BumpLight, SharedLookupOfColumnAndRowTogetherEqualsThePlainOne) {
     }
 }
 
+#if TESSALINE_EIGHT_LANES
 // bump_slopes8 and bump_lights8 for one group, their lanes into arrays.
 struct Lights8 {
     int32_t u[8], v[8];
@@ -334,6 +335,7 @@ TEST(BumpLight, EightLaneSlopesAndLightsEqualThePlainOnes) {
         }
     }
 }
+#endif
 
 TEST(BumpTriangle, SpansFollowThePixelRule) {
     std::mt19937 rng(21);
@@ -384,6 +386,7 @@ TEST(BumpTexturedTriangle, SharedCoordinateSpansFollowThePixelRule) {
         });
 }
 
+#if TESSALINE_EIGHT_LANES
 // The eight-lane shared-coordinate spans (AVX2), from the plain arrays of
 // span ends the span tests draw.
 struct SharedBumpTexturedEightWideSpanOfArrays {
@@ -482,6 +485,7 @@ TEST(BumpTexturedTriangle, EightLaneSharedSpansFollowThePixelRule) {
         ASSERT_EQ(kernel.color, plain.color) << "count " << count;
     }
 }
+#endif
 
 TEST(BumpTexturedTriangle, WhiteLightGives255Of256OfTheTexture) {
     const std::vector<uint32_t> white(MAP_TEXEL_COUNT, 0xFFFFFFFFu);

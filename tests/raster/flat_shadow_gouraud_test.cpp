@@ -133,6 +133,7 @@ TEST(GouraudTriangle, BorderColorIsTheInterpolationRoundedDown) {
     EXPECT_EQ(c.pixel(1, 2), bgra(0, 0, 165, 255));
 }
 
+#if TESSALINE_EIGHT_LANES
 // The two paths of draw_gouraud_triangle draw the same pixels: random
 // overlapping triangles, some reaching past the borders and some tiny, one
 // after another into a small view, so later ones test against earlier depths
@@ -165,7 +166,9 @@ TEST(GouraudTriangle, EightLanePathDrawsWhatTheFourLanePathDraws) {
         ASSERT_EQ(eight.depth, four.depth) << "scene " << scene;
     }
 }
+#endif
 
+#if TESSALINE_EIGHT_LANES
 // Sets or (with nullptr) removes an environment variable. setenv is POSIX;
 // the Windows C runtime has _putenv_s, where an empty value removes it.
 int set_variable(const char* name, const char* value) {
@@ -189,6 +192,7 @@ TEST(ProcessorCheck, FourLanesVariableTurnsTheEightLanePathsOff) {
     ASSERT_EQ(set_variable("TESSALINE_FOUR_LANES", nullptr), 0);
     EXPECT_EQ(cpu_has_avx2(), avx2);
 }
+#endif
 
 // GouraudRule as the walk drives it without vectors: TruncatedEdges<4>,
 // GouraudRule::span and the plain per-pixel rule, the reference of both
@@ -209,7 +213,10 @@ TEST(GouraudTriangle, BothPathsDrawWhatThePlainRuleDraws) {
                      ChannelColor, const RasterTarget&);
         bool needs_avx2;
     } const paths[] = {{"four lanes", draw_gouraud_triangle_four_wide, false},
-                       {"eight lanes", draw_gouraud_triangle_eight_wide, true}};
+#if TESSALINE_EIGHT_LANES
+                       {"eight lanes", draw_gouraud_triangle_eight_wide, true}
+#endif
+    };
     enum Kind { SMALL, ACROSS_BORDERS, EXTREME };
     std::mt19937 rng(31);
     std::uniform_int_distribution<int32_t> any16(-32768, 32767), channel8(0, 255), channel16(0, 65535);
@@ -276,7 +283,10 @@ TEST(FlatTriangle, BothPathsDrawWhatThePlainRuleDraws) {
         void (*draw)(ScreenPoint, ScreenPoint, ScreenPoint, int16_t, int16_t, int16_t, uint32_t, const RasterTarget&);
         bool needs_avx2;
     } const paths[] = {{"four lanes", draw_flat_triangle_four_wide, false},
-                       {"eight lanes", draw_flat_triangle_eight_wide, true}};
+#if TESSALINE_EIGHT_LANES
+                       {"eight lanes", draw_flat_triangle_eight_wide, true}
+#endif
+    };
     enum Kind { SMALL, ACROSS_BORDERS, EXTREME };
     std::mt19937 rng(47);
     std::uniform_int_distribution<int32_t> any16(-32768, 32767);

@@ -269,6 +269,7 @@ TEST(SpanKernels, FourWideGouraudAtTheEndOfTheBuffers) {
     }
 }
 
+#if TESSALINE_EIGHT_LANES
 // The eight-lane Gouraud spans (run only where the processor has AVX2):
 // against the plain rule over the table of spans, and at the very end of
 // buffers that end there, where the last group may not reach past them.
@@ -309,6 +310,7 @@ TEST(SpanKernels, EightWideGouraudEqualsThePlainRule) {
         ASSERT_EQ(color, plain_color) << "count " << count;
     }
 }
+#endif
 
 // The Gouraud spans as the triangles draw them, ends in four-lane vectors:
 // their set-up (one four-lane division, the left clip with the channels'
@@ -324,7 +326,10 @@ TEST(SpanKernels, GouraudLaneSpansEqualThePlainRule) {
                      const GouraudRule::SpanEnd&);
         bool needs_avx2;
     } const paths[] = {{"four lanes", draw_gouraud_span_four_wide, false},
-                       {"eight lanes", draw_gouraud_span_eight_wide, true}};
+#if TESSALINE_EIGHT_LANES
+                       {"eight lanes", draw_gouraud_span_eight_wide, true}
+#endif
+    };
     std::mt19937 rng(29);
     auto extreme_end = [&] {
         auto pick = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int>(0, 1)(rng) ? lo : hi; };

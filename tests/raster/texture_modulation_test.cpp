@@ -73,10 +73,16 @@ template <class Rule>
 class DoubleTexturedSpans : public testing::Test {
   protected:
     void SetUp() override {
+#if TESSALINE_EIGHT_LANES
         if (std::is_same_v<Rule, DoubleTexturedRuleEightWide> && !cpu_has_avx2()) GTEST_SKIP() << "no AVX2";
+#endif
     }
 };
+#if TESSALINE_EIGHT_LANES
 using DoubleTexturedRules = testing::Types<DoubleTexturedRule, DoubleTexturedRuleEightWide>;
+#else
+using DoubleTexturedRules = testing::Types<DoubleTexturedRule>;
+#endif
 TYPED_TEST_SUITE(DoubleTexturedSpans, DoubleTexturedRules);
 
 // Spans of 1 to 23 pixels, so that both paths draw spans entirely in groups,
@@ -216,6 +222,7 @@ TYPED_TEST(DoubleTexturedSpans, SpansOnMagnifiedMapsEqualTheOneByOneEvaluation) 
     }
 }
 
+#if TESSALINE_EIGHT_LANES
 // The two paths of draw_double_textured_triangle draw the same pixels: random
 // overlapping triangles one after another into a small view, so later ones
 // test against earlier depths, some reaching past the borders, some tiny,
@@ -253,6 +260,7 @@ TEST(DoubleTexturedTriangle, EightLanePathDrawsWhatTheFourLanePathDraws) {
     }
     EXPECT_GT(drawn, 60 * W * H / 2);
 }
+#endif
 
 // Every drawn pixel of a triangle whose three vertices share one texture
 // coordinate (and one light) is the same product.
@@ -379,10 +387,12 @@ TEST(GouraudTexturedTriangle, SpansFollowThePixelRule) {
     expect_spans_follow_the_pixel_rule<GouraudTexturedRule>();
 }
 
+#if TESSALINE_EIGHT_LANES
 TEST(GouraudTexturedTriangle, EightLaneSpansFollowThePixelRule) {
     if (!cpu_has_avx2()) GTEST_SKIP() << "the processor has no AVX2";
     expect_spans_follow_the_pixel_rule<GouraudTexturedRuleEightWide>();
 }
+#endif
 
 // Spans on a magnified texture, whose coordinates move by about a texel or
 // less per pixel, where a group mostly finds its texels in one run of eight
@@ -435,10 +445,12 @@ TEST(GouraudTexturedTriangle, SpansOnAMagnifiedTextureFollowThePixelRule) {
     expect_close_texel_spans_follow_the_pixel_rule<GouraudTexturedRule>();
 }
 
+#if TESSALINE_EIGHT_LANES
 TEST(GouraudTexturedTriangle, EightLaneSpansOnAMagnifiedTextureFollowThePixelRule) {
     if (!cpu_has_avx2()) GTEST_SKIP() << "the processor has no AVX2";
     expect_close_texel_spans_follow_the_pixel_rule<GouraudTexturedRuleEightWide>();
 }
+#endif
 
 // The four-lane quotient truncates exactly as integer division does for every
 // difference below 2^24 in magnitude: the largest ones, those one below and
@@ -565,10 +577,12 @@ TEST(GouraudTexturedTriangle, TrianglesFollowThePlainWalkAndPixelRule) {
     expect_triangles_match_the_plain_form(draw_gouraud_textured_triangle_four_wide);
 }
 
+#if TESSALINE_EIGHT_LANES
 TEST(GouraudTexturedTriangle, EightLaneTrianglesFollowThePlainWalkAndPixelRule) {
     if (!cpu_has_avx2()) GTEST_SKIP() << "the processor has no AVX2";
     expect_triangles_match_the_plain_form(draw_gouraud_textured_triangle_eight_wide);
 }
+#endif
 
 // A triangle cut by the left border shows there what its interpolation has
 // there: drawn shifted right into a wider view nothing is cut, and every
