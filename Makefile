@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 # `make install` puts the programs, the sample objects and the desktop entry under PREFIX.
 PREFIX ?= /usr/local
 
-.PHONY: setup build run test test-long test-asan bench install clean windows test-windows
+.PHONY: setup build run test test-long test-asan bench install clean windows test-windows web test-web
 
 setup:
 	bash scripts/setup
@@ -32,6 +32,18 @@ test-asan: setup
 FUZZ_SECONDS ?= 60
 fuzz: setup
 	FUZZ_SECONDS=$(FUZZ_SECONDS) bash scripts/fuzz-smoke
+
+# The browser build (emscripten) into build/web: the page, its .js and .wasm,
+# the sample objects and tessaline-bench for node. emcc finds its JavaScript
+# parser only through NODE_PATH, the folder of Debian's node-acorn modules.
+WEB_NODE_PATH = $(shell dirname "$$(dirname "$$(dpkg -L node-acorn 2>/dev/null | grep '/acorn/package.json$$' | head -n 1)")")
+web: setup
+	NODE_PATH=$(WEB_NODE_PATH) cmake --preset web >/dev/null
+	NODE_PATH=$(WEB_NODE_PATH) cmake --build --preset web -j $(JOBS)
+
+# The unit tests and the bench tool's tests under node.
+test-web: build web
+	NODE_PATH=$(WEB_NODE_PATH) ctest --preset web -j $(JOBS) -LE long
 
 # The Windows programs, cross-built with mingw-w64 into build/windows, and
 # the zip to unpack on a Windows machine (build/windows/tessaline-windows-x86_64.zip).

@@ -2,8 +2,9 @@
 # sample objects that the start-up dialog opens in share/tessaline/objects,
 # and a desktop entry. `cmake --install build/release --prefix DIR` (or
 # `make install PREFIX=DIR`) installs; DESTDIR is honoured for staging.
-# The Windows build packs a zip instead (windows.cmake).
-if(WIN32)
+# The Windows build packs a zip instead (windows.cmake); the web build is a
+# folder to serve (web.cmake).
+if(WIN32 OR EMSCRIPTEN)
   return()
 endif()
 include(GNUInstallDirs)

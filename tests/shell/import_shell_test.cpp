@@ -115,6 +115,12 @@ int run_with(const std::vector<std::string>& args) {
 
 // Help, version and usage errors are answered before any display is asked for.
 TEST_F(ImportShellTest, HelpVersionAndUsageErrorsOpenNoDisplay) {
+#ifdef __EMSCRIPTEN__
+    // Under node, GoogleTest's capture of the standard streams ends the
+    // whole process at the first capture (a one-line capture alone does);
+    // and the page has no command line.
+    GTEST_SKIP() << "GoogleTest cannot capture standard output under node";
+#endif
     struct Case {
         std::vector<std::string> args;
         int exit_code;

@@ -5,8 +5,9 @@
 // allocator they are not kept, and there the cycles run for its checks alone.
 //
 // The suite named Long* runs the cycles a thousand times (label "long").
-// glibc's statistics; __GLIBC__ is known only once one of its headers is in.
-#if defined(__linux__)
+// glibc's statistics (__GLIBC__ is known only once one of its headers is
+// in), or those of WebAssembly's dlmalloc.
+#if defined(__linux__) || defined(__EMSCRIPTEN__)
 #include <malloc.h>
 #endif
 
@@ -30,7 +31,11 @@ namespace {
 constexpr uint16_t KEY_F2 = 0x71;  // "cur object"
 constexpr uint16_t KEY_T = 0x54;   // "do triang."
 
-#if !defined(__GLIBC__)
+#if defined(__EMSCRIPTEN__)
+// WebAssembly's allocator (dlmalloc) counts exactly and has no cache of
+// freed blocks.
+constexpr bool HEAP_STATISTICS = true;
+#elif !defined(__GLIBC__)
 // Other C runtimes (Windows') keep no such statistics.
 constexpr bool HEAP_STATISTICS = false;
 #elif defined(__SANITIZE_ADDRESS__)
@@ -57,10 +62,12 @@ class ResourceStabilityTest : public ShellTest {
         ShellTest::SetUp();
         // Blocks in glibc's per-thread cache count as in use, and the cache
         // fills over the first cycles; ctest runs the tests without it.
+#if defined(__GLIBC__)
         const char* tunables = std::getenv("GLIBC_TUNABLES");
         if (HEAP_STATISTICS && (!tunables || !std::strstr(tunables, "glibc.malloc.tcache_count=0"))) {
             GTEST_SKIP() << "needs GLIBC_TUNABLES=glibc.malloc.tcache_count=0, as ctest sets it";
         }
+#endif
         // A fixed threshold: glibc otherwise raises it whenever a mapped block
         // is released, and the same blocks are then counted in pages or in
         // heap chunks depending on the run's history.
@@ -89,6 +96,9 @@ class ResourceStabilityTest : public ShellTest {
 #if defined(__GLIBC__)
         const struct mallinfo2 m = mallinfo2();
         return m.uordblks + m.hblkhd;
+#elif defined(__EMSCRIPTEN__)
+        const struct mallinfo m = mallinfo();
+        return size_t(m.uordblks) + size_t(m.hblkhd);
 #else
         return 0;
 #endif

@@ -1,0 +1,1 @@
+#!/usr/bin/node --no-experimental-fetch
