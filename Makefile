@@ -41,7 +41,8 @@ web: setup
 	NODE_PATH=$(WEB_NODE_PATH) cmake --preset web >/dev/null
 	NODE_PATH=$(WEB_NODE_PATH) cmake --build --preset web -j $(JOBS)
 
-# The unit tests and the bench tool's tests under node.
+# The unit tests and the bench tool's tests under node, then the page in
+# headless Chromium (label "web"), checked against the native headless shell.
 test-web: build web
 	NODE_PATH=$(WEB_NODE_PATH) ctest --preset web -j $(JOBS) -LE long
 
