@@ -51,28 +51,58 @@ void normalize_lights() {
     for (Light& light : Lights) vec3_normalize(light.direction);
 }
 
-uint32_t light_color(const Light& light, long double t) {
-    long double p = t * t;
+namespace {
+
+// t^8, or t^64 for the sharp lights.
+template <class F>
+F light_power(F t, bool sharp) {
+    F p = t * t;
     p *= p;
     p *= p;
-    if (light.shininess == SHININESS_SHARP) {
+    if (sharp) {
         p *= p;
         p *= p;
         p *= p;
     }
+    return p;
+}
+
+template <class F>
+F channel_value(F p, F t, F a, F b, F c) {
+    const F weight = a + b + c;
+    return weight > F(0) ? (p * c + t * a + b) * c / weight : F(0);
+}
+
+// For 0 <= t <= 1 and colors up to 255 the value already lies in 0 .. C;
+// the bounds keep any other input inside its own byte.
+template <class F>
+uint32_t channel_byte(F value) {
+    if (!(value > F(0))) value = F(0);
+    if (value > F(255)) value = F(255);
+    return static_cast<uint32_t>(std::lrint(value));
+}
+
+}  // namespace
+
+uint32_t light_color(const Light& light, long double t) {
+    const bool sharp = light.shininess == SHININESS_SHARP;
+    const double t_double = static_cast<double>(t);
+    const double p_double = light_power(t_double, sharp);
     uint32_t color = 0;
     for (int i = CHANNEL_BLUE; i <= CHANNEL_RED; ++i) {
-        const long double a = light.diffuse[i];
-        const long double b = light.ambient[i];
-        const long double c = light.specular[i];
-        const long double weight = a + b + c;
-        long double value = 0.0L;
-        if (weight > 0.0L) value = (p * c + t * a + b) * c / weight;
-        // For 0 <= t <= 1 and colors up to 255 the value already lies in
-        // 0 .. C; the bounds keep any other input inside its own byte.
-        if (!(value > 0.0L)) value = 0.0L;
-        if (value > 255.0L) value = 255.0L;
-        color |= static_cast<uint32_t>(std::lrint(value)) << (8 * i);
+        const uint16_t a = light.diffuse[i], b = light.ambient[i], c = light.specular[i];
+        // The value is only ever rounded to an integer, so double precision
+        // gives the extended result's integer wherever it lies clear of a
+        // half: its dozen operations on colors below 2^16 leave it within
+        // 2^-34 of the extended value, far inside the 2^-30 asked for. Near
+        // a half (and for any input that is not a number) the extended
+        // evaluation decides. Where long double is software arithmetic (the
+        // browser build) this makes the maps some twenty times quicker.
+        const double value = channel_value<double>(p_double, t_double, a, b, c);
+        const uint32_t byte = std::fabs(value - std::floor(value) - 0.5) > 0x1p-30
+                                  ? channel_byte(value)
+                                  : channel_byte(channel_value<long double>(light_power(t, sharp), t, a, b, c));
+        color |= byte << (8 * i);
     }
     return color;
 }

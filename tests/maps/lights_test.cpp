@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
+#include <vector>
 
 #include "maps/random.h"
 
@@ -65,6 +67,59 @@ TEST_F(LightsTest, LightColorAtBothEnds) {
         {"t^64 light at 0.5", sharp, 0.5L, 0x014001},
     };
     for (const Case& c : cases) EXPECT_EQ(light_color(c.light, c.t), c.expected) << c.what;
+}
+
+// light_color evaluated in extended precision throughout, as it is defined.
+uint32_t extended_light_color(const Light& light, long double t) {
+    long double p = t * t;
+    p *= p;
+    p *= p;
+    if (light.shininess == SHININESS_SHARP) {
+        for (int k = 0; k < 3; ++k) p *= p;
+    }
+    uint32_t color = 0;
+    for (int i = CHANNEL_BLUE; i <= CHANNEL_RED; ++i) {
+        const long double a = light.diffuse[i], b = light.ambient[i], c = light.specular[i];
+        const long double weight = a + b + c;
+        long double value = weight > 0.0L ? (p * c + t * a + b) * c / weight : 0.0L;
+        if (!(value > 0.0L)) value = 0.0L;
+        if (value > 255.0L) value = 255.0L;
+        color |= static_cast<uint32_t>(std::lrint(value)) << (8 * i);
+    }
+    return color;
+}
+
+// light_color rounds a double evaluation where it lies clear of a half and
+// falls back to extended precision near one: over the initial lights and
+// random ones with the colors the commands give (both shininesses), at every
+// t of a fine grid in 0 .. 1 and at random floats there, the result is the
+// extended evaluation's.
+TEST_F(LightsTest, LightColorIsTheExtendedEvaluationsEverywhere) {
+    std::vector<Light> lights(Lights, Lights + LIGHT_COUNT);
+    std::mt19937 rng(41);
+    auto draw = [&](int lo, int hi) { return uint16_t(std::uniform_int_distribution<int>(lo, hi)(rng)); };
+    for (int n = 0; n < 16; ++n) {
+        Light light = Lights[n % LIGHT_COUNT];
+        light.shininess = n % 2 ? SHININESS_SHARP : Lights[0].shininess;
+        const uint16_t specular = draw(220, 255);
+        for (int i = CHANNEL_BLUE; i <= CHANNEL_RED; ++i) {
+            light.specular[i] = specular;
+            light.diffuse[i] = draw(100, specular);
+            light.ambient[i] = draw(1, light.diffuse[i]);
+        }
+        lights.push_back(light);
+    }
+    std::uniform_real_distribution<float> any_t(0.0f, 1.0f);
+    for (const Light& light : lights) {
+        for (int k = 0; k <= 4096; ++k) {
+            const float t = float(k) / 4096.0f;
+            ASSERT_EQ(light_color(light, t), extended_light_color(light, t)) << "t " << t;
+        }
+        for (int k = 0; k < 4096; ++k) {
+            const float t = any_t(rng);
+            ASSERT_EQ(light_color(light, t), extended_light_color(light, t)) << "t " << t;
+        }
+    }
 }
 
 TEST_F(LightsTest, LightColorKeepsEveryChannelInItsByte) {
