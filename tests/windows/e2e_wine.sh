@@ -109,16 +109,22 @@ wait_for_panel() {
   done
 }
 
-# The draw model's name as OCR reads it off the title strip, letters only.
+# Letters only, in lower case, with the shapes OCR confuses with l made l.
+letters() {
+  tr 'I|1' 'lll' | tr -cd 'A-Za-z' | tr 'A-Z' 'a-z'
+}
+
+# The draw model's name as OCR reads it off the title strip (one line, at
+# four times the size).
 title_text() {
-  convert "$1" -crop "$(on_screen 300x20+8+8)" +repage -colorspace gray -resize 300% "$WORK/title-ocr.png" &&
-    tesseract "$WORK/title-ocr.png" - 2>/dev/null | tr -cd 'A-Za-z'
+  convert "$1" -crop "$(on_screen 300x20+8+8)" +repage -colorspace gray -resize 400% "$WORK/title-ocr.png" &&
+    tesseract "$WORK/title-ocr.png" - --psm 7 2>/dev/null | letters
 }
 
 # Waits until the title strip reads as the headless shell's name for the state.
 wait_for_title() {
   local name=$1 want got deadline=$((SECONDS + E2E_TIMEOUT))
-  want=$(expected title | tr -cd 'A-Za-z')
+  want=$(expected title | letters)
   while :; do
     screenshot "$WORK/$name-title.png"
     got=$(title_text "$WORK/$name-title.png")

@@ -149,9 +149,36 @@ void draw_black(HDC dc, int left, int top, int right, int bottom) {
     PatBlt(dc, left, top, right - left, bottom - top, BLACKNESS);
 }
 
+// The shell lays text out on a grid of 8 pixels a character (the status
+// line right of the name, the key overlay's columns). The context's default
+// font is proportional, so each character is placed on that grid: TextOutA
+// with per-character advances, which is ExtTextOutA, in the default font and
+// colours (nothing is selected into the context), the whole cell painted.
+constexpr int TEXT_CELL_WIDTH = 8;
+
+int text_height(HDC dc) {
+    TEXTMETRICA metrics = {};
+    return GetTextMetricsA(dc, &metrics) ? int(metrics.tmHeight) : 16;
+}
+
 void draw_text(HDC dc, int x, int y, const char* text, int length) {
-    // The context's default font and colours: nothing is selected into it.
-    TextOutA(dc, x, y, text, length);
+    static const INT ADVANCES[MAX_SHOWN_TEXT] = {
+#define TESSALINE_EIGHT TEXT_CELL_WIDTH, TEXT_CELL_WIDTH, TEXT_CELL_WIDTH, TEXT_CELL_WIDTH, \
+                        TEXT_CELL_WIDTH, TEXT_CELL_WIDTH, TEXT_CELL_WIDTH, TEXT_CELL_WIDTH
+        TESSALINE_EIGHT, TESSALINE_EIGHT, TESSALINE_EIGHT, TESSALINE_EIGHT,
+        TESSALINE_EIGHT, TESSALINE_EIGHT, TESSALINE_EIGHT, TESSALINE_EIGHT,
+        TESSALINE_EIGHT, TESSALINE_EIGHT, TESSALINE_EIGHT, TESSALINE_EIGHT,
+        TESSALINE_EIGHT, TESSALINE_EIGHT, TESSALINE_EIGHT, TESSALINE_EIGHT,
+#undef TESSALINE_EIGHT
+    };
+    const int height = text_height(dc);
+    // In pieces of at most MAX_SHOWN_TEXT characters, the advances' length.
+    for (int start = 0; start < length; start += MAX_SHOWN_TEXT) {
+        const int count = length - start < MAX_SHOWN_TEXT ? length - start : MAX_SHOWN_TEXT;
+        const int left = x + start * TEXT_CELL_WIDTH;
+        const RECT cell = {left, y, left + count * TEXT_CELL_WIDTH, y + height};
+        ExtTextOutA(dc, left, y, ETO_OPAQUE, &cell, text + start, UINT(count), ADVANCES);
+    }
 }
 
 void replay_shown(HDC dc) {
@@ -330,7 +357,9 @@ bool platform_open_window(int client_width, int client_height, const char* capti
         window_class.hInstance = Win32.instance;
         window_class.hIcon = LoadIconA(nullptr, IDI_APPLICATION);
         window_class.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-        window_class.hbrBackground = GetSysColorBrush(COLOR_SCROLLBAR);  // system colour 0
+        // System colour 0 as the brush: (HBRUSH)COLOR_SCROLLBAR, which is no
+        // brush at all; nothing is erased, and the window starts black below.
+        window_class.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_SCROLLBAR));
         window_class.lpszClassName = WINDOW_CLASS_NAME;
         if (!RegisterClassA(&window_class)) return false;
         Win32.class_registered = true;
@@ -349,6 +378,9 @@ bool platform_open_window(int client_width, int client_height, const char* capti
     Win32.shown_count = 0;
     ShowWindow(Win32.window, SW_SHOW);
     DragAcceptFiles(Win32.window, TRUE);
+    // Black where no image is shown yet, as on the other desktops; recorded
+    // first, so that paints start from it.
+    platform_fill_black(0, 0, client_width, client_height);
     // Sleep(2) would otherwise last a whole scheduler tick (about 16 ms).
     Win32.timer_period_set = timeBeginPeriod(1) == TIMERR_NOERROR;
     return true;
@@ -405,12 +437,10 @@ void platform_print_text(int x, int y, const char* text, int length) {
     record.kind = ShownKind::text;
     record.length = length < MAX_SHOWN_TEXT ? length : MAX_SHOWN_TEXT;
     std::memcpy(record.text, text, size_t(record.length));
-    SIZE extent = {};
-    GetTextExtentPoint32A(Win32.dc, text, length, &extent);
     record.left = x;
     record.top = y;
-    record.right = x + extent.cx;
-    record.bottom = y + extent.cy;
+    record.right = x + record.length * TEXT_CELL_WIDTH;
+    record.bottom = y + text_height(Win32.dc);
     record_shown(record);
 }
 
