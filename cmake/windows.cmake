@@ -10,8 +10,14 @@ if(WIN32)
   target_link_libraries(tessaline PRIVATE tessaline_core tessaline_platform_win32)
 
   install(TARGETS tessaline tessaline-bench RUNTIME DESTINATION .)
-  # The program finds them in "objects" beside it; their README holds the licences.
-  install(DIRECTORY ${CMAKE_SOURCE_DIR}/assets/objects/ DESTINATION objects)
+  # The program finds them in "objects" beside it; their README holds the
+  # licences. Without the importer only the 3DS and ASC samples open.
+  if(TESSALINE_IMPORT)
+    install(DIRECTORY ${CMAKE_SOURCE_DIR}/assets/objects/ DESTINATION objects)
+  else()
+    install(DIRECTORY ${CMAKE_SOURCE_DIR}/assets/objects/ DESTINATION objects
+            FILES_MATCHING PATTERN "*.3[dD][sS]" PATTERN "*.[aA][sS][cC]" PATTERN "README.md")
+  endif()
   install(FILES ${CMAKE_SOURCE_DIR}/assets/windows/README.txt DESTINATION .)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_NAME tessaline)
@@ -46,4 +52,14 @@ if(WIN32 AND CMAKE_CROSSCOMPILING)
                    ${TESSALINE_NATIVE_EXPECTED_WINDOW} ${CMAKE_SOURCE_DIR}
            WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/e2e)
   set_tests_properties(e2e_wine PROPERTIES TIMEOUT 600 LABELS e2e)
+endif()
+
+# The zip as a user gets it.
+if(WIN32 AND CMAKE_CROSSCOMPILING)
+  find_program(TESSALINE_OBJDUMP NAMES ${TESSALINE_MINGW_PREFIX}-objdump objdump)
+  add_test(NAME windows_zip
+           COMMAND bash ${CMAKE_SOURCE_DIR}/tests/windows/zip_contents.sh ${CMAKE_BINARY_DIR}
+                   ${CMAKE_CROSSCOMPILING_EMULATOR} ${TESSALINE_OBJDUMP})
+  # cpack packs the programs already built (make test-windows builds first).
+  set_tests_properties(windows_zip PROPERTIES TIMEOUT 600)
 endif()
