@@ -46,10 +46,12 @@ endif()
 if(WIN32 AND CMAKE_CROSSCOMPILING)
   set(TESSALINE_NATIVE_EXPECTED_WINDOW ${CMAKE_SOURCE_DIR}/build/release/tessaline_e2e_expected_window CACHE FILEPATH
       "The Linux build's helper that tells what the window must show")
+  set(TESSALINE_NATIVE_SEND_WM_DELETE ${CMAKE_SOURCE_DIR}/build/release/tessaline_e2e_send_wm_delete CACHE FILEPATH
+      "The Linux build's helper that closes a window as a window manager does")
   file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/e2e)
   add_test(NAME e2e_wine
            COMMAND bash ${CMAKE_SOURCE_DIR}/tests/windows/e2e_wine.sh $<TARGET_FILE:tessaline>
-                   ${TESSALINE_NATIVE_EXPECTED_WINDOW} ${CMAKE_SOURCE_DIR}
+                   ${TESSALINE_NATIVE_EXPECTED_WINDOW} ${CMAKE_SOURCE_DIR} ${TESSALINE_NATIVE_SEND_WM_DELETE}
            WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/e2e)
   set_tests_properties(e2e_wine PROPERTIES TIMEOUT 600 LABELS e2e)
 endif()

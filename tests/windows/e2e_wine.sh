@@ -13,12 +13,17 @@
 #     the Linux build renders for that state;
 #   - F8 writes "object.asc" and "object.3ds" into the working directory,
 #     the same bytes as the Linux build writes in that state;
-#   - Escape ends the program with exit code 0.
+#   - Escape ends the program with exit code 0;
+#   - started with the sample's path, closing the window as a window manager
+#     does (WM_DELETE_WINDOW, with SEND_WM_DELETE) ends it with exit code 0;
+#   - started with a file that is no object, it shows the message box
+#     "Not an 3d object file or read error." (read back by OCR), and OK ends
+#     it with exit code 1.
 # Every wait is bounded; the program, the wine server and Xvfb are ended by
 # their process ids.
 #
-# Usage: e2e_wine.sh TESSALINE_EXE EXPECTED_WINDOW SOURCE_DIR
-# EXPECTED_WINDOW is the Linux build's tessaline_e2e_expected_window.
+# Usage: e2e_wine.sh TESSALINE_EXE EXPECTED_WINDOW SOURCE_DIR [SEND_WM_DELETE]
+# EXPECTED_WINDOW and SEND_WM_DELETE are the Linux build's helpers.
 set -u
 CASE_NAME=e2e-wine
 E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")/../e2e" && pwd)
@@ -27,6 +32,7 @@ E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")/../e2e" && pwd)
 TESSALINE=${1:?usage: e2e_wine.sh TESSALINE_EXE EXPECTED_WINDOW SOURCE_DIR}
 EXPECTED_WINDOW=${2:?}
 SOURCE_DIR=${3:?}
+SEND_WM_DELETE=${4:-}
 [ -x "$EXPECTED_WINDOW" ] || {
   echo "$CASE_NAME: FAIL: no Linux helper at $EXPECTED_WINDOW (make build first)" >&2
   exit 1
@@ -76,10 +82,17 @@ WINESERVER_PID=$!
 e2e_log "making the wine prefix"
 timeout -k 5 120 "$WINE64" wineboot -i >"$WORK/wineboot.log" 2>&1 || fail "wineboot -i failed"
 
-RUN_DIR="$WORK/session"
-mkdir -p "$RUN_DIR"
-(cd "$RUN_DIR" && exec timeout -k 5 "$E2E_BACKSTOP" "$WINE64" "$TESSALINE") >"$RUN_DIR/output.log" 2>&1 &
-PROGRAM_PID=$!
+# Starts the program under wine in a fresh directory RUN_DIR with the
+# arguments given; sets PROGRAM_PID.
+start_wine_program() {
+  RUN_DIR="$WORK/$1"
+  shift
+  mkdir -p "$RUN_DIR"
+  (cd "$RUN_DIR" && exec timeout -k 5 "$E2E_BACKSTOP" "$WINE64" "$TESSALINE" "$@") >"$RUN_DIR/output.log" 2>&1 &
+  PROGRAM_PID=$!
+}
+
+start_wine_program session
 
 dialog=$(find_window "^$DIALOG_CAPTION\$")
 [ -n "$dialog" ] || fail "no open-file dialog within ${E2E_TIMEOUT}s"
@@ -227,4 +240,30 @@ xdo key Escape || fail "xdotool could not press Escape"
 wait_for_exit
 [ "$EXIT_CODE" = 0 ] || fail "Escape: exit code $EXIT_CODE, expected 0"
 e2e_log "Escape: exit code 0"
+
+if [ -n "$SEND_WM_DELETE" ]; then
+  start_wine_program close "$WINDOWS_OBJECT"
+  wait_for_main_window
+  timeout 10 "$SEND_WM_DELETE" "$WINDOW_ID" || fail "close: could not send the close request"
+  wait_for_exit
+  [ "$EXIT_CODE" = 0 ] || fail "close: exit code $EXIT_CODE, expected 0"
+  e2e_log "close: the window closed as a window manager closes it, exit code 0"
+else
+  e2e_log "no close helper given; the close run is skipped"
+fi
+
+start_wine_program bad-file "Z:$(echo "$SOURCE_DIR/assets/objects/README.md" | tr / '\\')"
+box=$(find_window "^$MESSAGE_CAPTION\$")
+[ -n "$box" ] || fail "bad file: no message box within ${E2E_TIMEOUT}s"
+want=$(echo "Not an 3d object file or read error." | letters)
+deadline=$((SECONDS + E2E_TIMEOUT))
+until [ "$(window_text "$box" | letters)" = "$want" ]; do
+  [ $SECONDS -lt $deadline ] || fail "bad file: the box reads \"$(window_text "$box")\""
+  sleep 0.2
+done
+focus_window "$box"
+xdo key Return || fail "bad file: xdotool could not press Return"
+wait_for_exit
+[ "$EXIT_CODE" = 1 ] || fail "bad file: exit code $EXIT_CODE, expected 1"
+e2e_log "bad file: \"Not an 3d object file or read error.\", then exit code 1"
 echo "$CASE_NAME: PASS"
