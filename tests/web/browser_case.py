@@ -13,6 +13,10 @@
 #   - a click on "rotary" changes its value as in the headless shell;
 #   - F8 offers object.asc and object.3ds as downloads: the files arrive, their
 #     sizes are those offered, and both read back with the sample's counts;
+#   - X opens the page's chooser for .raw files, and one that is no texture
+#     shows its message overlay, after which the program goes on;
+#   - P offers a picture of the view's size; with editing on (V) the loop,
+#     which then never sleeps, still answers Space as the headless shell does;
 #   - a file that is not an object shows the message overlay, and OK ends the
 #     program, which the page then says with a button to start it again.
 # Every wait is bounded; the server and the browser are ended by their ids.
@@ -42,6 +46,7 @@ TITLE_STRIP = 30
 PANEL_WIDTH, PANEL_HEIGHT = 400, 250
 SAMPLE = "heart.3ds"
 OBJECT_ERROR_TEXT = "Not an 3d object file or read error."
+RAW_ERROR_TEXT = "Not an RAW 512X512 file or read error."
 
 
 def fail(why):
@@ -351,6 +356,49 @@ def main():
             fail("object.3ds has %d bytes, the headless shell writes %d" % (offers["object.3ds"], size_3ds))
         log("F8: %s downloaded (%d and %d bytes), both read back with %s vertices and faces" %
             (" and ".join(wanted), offers["object.asc"], offers["object.3ds"], " ".join(want)))
+
+        # X: the chooser for a raw texture, a file that is none, its message,
+        # and the program goes on.
+        events.append("key:F8")
+        bad_raw = os.path.join(work, "not-a-texture.raw")
+        with open(bad_raw, "wb") as f:
+            f.write(b"\x80" * 1000)
+        press(driver, "x")
+        wait_for(driver, "X: the chooser", lambda: driver.find_element(By.ID, "dialog").is_displayed())
+        accept = driver.find_element(By.ID, "dialog-file").get_attribute("accept")
+        if accept != ".raw":
+            fail("X's chooser takes \"%s\", not .raw files" % accept)
+        driver.find_element(By.ID, "dialog-file").send_keys(bad_raw)
+        wait_for(driver, "X: the message overlay", lambda: driver.find_element(By.ID, "message").is_displayed())
+        text = driver.find_element(By.ID, "message-text").text
+        if text != RAW_ERROR_TEXT:
+            fail("X: the overlay says \"%s\"" % text)
+        driver.find_element(By.ID, "message-ok").click()
+        wait_for(driver, "X: the overlay gone", lambda: not driver.find_element(By.ID, "message").is_displayed())
+        events.append("key:x")
+        log("X: the chooser takes .raw files; a file that is none: \"%s\", and the program goes on" % text)
+
+        # P: a picture of the view, offered as a download of the view's size.
+        press(driver, "p")
+        wait_for(driver, "P: a picture offered",
+                 lambda: [o for o in driver.execute_script("return tessalinePage.offers;")
+                          if o["name"].endswith(".png")])
+        picture = [o for o in driver.execute_script("return tessalinePage.offers;") if o["name"].endswith(".png")][0]
+        picture_path = os.path.join(downloads, picture["name"])
+        wait_for(driver, "P: the picture downloaded",
+                 lambda: os.path.exists(picture_path) and os.path.getsize(picture_path) == picture["size"])
+        pw, ph, _ = read_png(picture_path)
+        if (pw, ph) != (view_width, view_height):
+            fail("P: %s is %dx%d, the view %dx%d" % (picture["name"], pw, ph, view_width, view_height))
+        events.append("key:p")
+        log("P: %s downloaded, %dx%d as the view" % (picture["name"], pw, ph))
+
+        # Editing on (V): the loop no longer sleeps, and still answers keys.
+        events += ["key:v", "key:space"]
+        press(driver, "v")
+        press(driver, Keys.SPACE)
+        facts = expect_panel_and_title(events, "V, then Space")
+        log("V and Space: editing on, the name now \"%s\" as in the headless shell" % facts["title"][0])
 
         stats = driver.execute_script("return tessalinePage.stats();")
         log("byte-order conversion: %.3f ms per million pixels" % (stats["convert_ms"] / max(stats["pixels"], 1) * 1e6))
