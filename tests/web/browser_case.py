@@ -17,6 +17,8 @@
 #     shows its message overlay, after which the program goes on;
 #   - P offers a picture of the view's size; with editing on (V) the loop,
 #     which then never sleeps, still answers Space as the headless shell does;
+#   - Escape ends the program, the page says so, and its button starts it
+#     again (the start-up dialog is back);
 #   - a file that is not an object shows the message overlay, and OK ends the
 #     program, which the page then says with a button to start it again.
 # Every wait is bounded; the server and the browser are ended by their ids.
@@ -402,6 +404,18 @@ def main():
 
         stats = driver.execute_script("return tessalinePage.stats();")
         log("byte-order conversion: %.3f ms per million pixels" % (stats["convert_ms"] / max(stats["pixels"], 1) * 1e6))
+
+        # Escape ends the program; the page says so, with a button to start again.
+        press(driver, Keys.ESCAPE)
+        wait_for(driver, "Escape: the page saying the program ended",
+                 lambda: driver.find_element(By.ID, "ended").is_displayed())
+        again = driver.find_element(By.ID, "ended-again")
+        if again.text != "start again":
+            fail("the page's button says \"%s\"" % again.text)
+        again.click()
+        wait_for(driver, "start again: the start-up dialog",
+                 lambda: driver.find_elements(By.CSS_SELECTOR, "#dialog.shown #dialog-samples button"))
+        log("Escape: the page says the program ended; \"start again\" brings back the start-up dialog")
 
         # A file that is not an object: the message overlay, then the end.
         bad = os.path.join(work, "not-an-object.3ds")
