@@ -1,5 +1,6 @@
-// The Windows binding: one Win32 window drawn with StretchDIBits and TextOutA
-// on the device context taken at its creation, the window messages turned
+// The Windows binding: one Win32 window drawn with StretchDIBits and the
+// default font's text (on the shell's 8-pixel character grid) on the device
+// context taken at its creation, the window messages turned
 // into the shell's messages, GetOpenFileNameA for the file dialogs and
 // MessageBoxA for the boxes. The only file that includes windows.h.
 #include "shell/platform/platform.h"
@@ -85,8 +86,13 @@ void push_event(const PlatformEvent& event, const char* path = nullptr) {
         last->event = event;
         return;
     }
-    // Full only if the shell stopped taking messages; the newest is dropped then.
-    if (Win32.ring_count == EVENT_RING_SIZE) return;
+    // Full only if the shell stopped taking messages (clicks on the window
+    // while a dialog is open): the newest input is dropped then, but the end
+    // of the window and the quit request take the last place.
+    if (Win32.ring_count == EVENT_RING_SIZE) {
+        if (event.kind != EventKind::quit && event.kind != EventKind::window_destroyed) return;
+        --Win32.ring_count;
+    }
     QueuedEvent& entry = ring_entry(Win32.ring_count);
     entry.event = event;
     entry.event.path = nullptr;
@@ -161,23 +167,26 @@ int text_height(HDC dc) {
     return GetTextMetricsA(dc, &metrics) ? int(metrics.tmHeight) : 16;
 }
 
+struct TextAdvances {
+    INT dx[MAX_SHOWN_TEXT];
+};
+
+constexpr TextAdvances every_cell_wide() {
+    TextAdvances a = {};
+    for (INT& d : a.dx) d = TEXT_CELL_WIDTH;
+    return a;
+}
+
+constexpr TextAdvances TEXT_ADVANCES = every_cell_wide();
+
 void draw_text(HDC dc, int x, int y, const char* text, int length) {
-    static const INT ADVANCES[MAX_SHOWN_TEXT] = {
-#define TESSALINE_EIGHT TEXT_CELL_WIDTH, TEXT_CELL_WIDTH, TEXT_CELL_WIDTH, TEXT_CELL_WIDTH, \
-                        TEXT_CELL_WIDTH, TEXT_CELL_WIDTH, TEXT_CELL_WIDTH, TEXT_CELL_WIDTH
-        TESSALINE_EIGHT, TESSALINE_EIGHT, TESSALINE_EIGHT, TESSALINE_EIGHT,
-        TESSALINE_EIGHT, TESSALINE_EIGHT, TESSALINE_EIGHT, TESSALINE_EIGHT,
-        TESSALINE_EIGHT, TESSALINE_EIGHT, TESSALINE_EIGHT, TESSALINE_EIGHT,
-        TESSALINE_EIGHT, TESSALINE_EIGHT, TESSALINE_EIGHT, TESSALINE_EIGHT,
-#undef TESSALINE_EIGHT
-    };
     const int height = text_height(dc);
     // In pieces of at most MAX_SHOWN_TEXT characters, the advances' length.
     for (int start = 0; start < length; start += MAX_SHOWN_TEXT) {
         const int count = length - start < MAX_SHOWN_TEXT ? length - start : MAX_SHOWN_TEXT;
         const int left = x + start * TEXT_CELL_WIDTH;
         const RECT cell = {left, y, left + count * TEXT_CELL_WIDTH, y + height};
-        ExtTextOutA(dc, left, y, ETO_OPAQUE, &cell, text + start, UINT(count), ADVANCES);
+        ExtTextOutA(dc, left, y, ETO_OPAQUE, &cell, text + start, UINT(count), TEXT_ADVANCES.dx);
     }
 }
 
