@@ -114,7 +114,12 @@ void build_light_map() {
         for (int dx = -HALF_MAP; dx < HALF_MAP; ++dx) {
             const float nx = static_cast<float>(dx) / 256.0f;
             // Outside the unit disc the absolute value keeps the root real.
-            const long double radicand = static_cast<long double>(nx) * nx + static_cast<long double>(ny) * ny - 1.0L;
+            // The radicand (multiples of 2^-16 below 3) is exact in double
+            // precision, and its root rounded to single precision is the
+            // extended root's at every texel of the map (a test compares
+            // them all): no extended arithmetic is needed, which the browser
+            // build would run in software.
+            const double radicand = static_cast<double>(nx) * nx + static_cast<double>(ny) * ny - 1.0;
             const Vec3 normal = {nx, ny, static_cast<float>(-std::sqrt(std::fabs(radicand)))};
             uint32_t acc = 0;
             for (const Light& light : Lights) {

@@ -122,6 +122,22 @@ TEST_F(LightsTest, LightColorIsTheExtendedEvaluationsEverywhere) {
     }
 }
 
+// The light map's normals: at every texel the root of the radicand taken in
+// double precision rounds to the same single-precision value as the
+// extended root, so the map is the extended evaluation's.
+TEST_F(LightsTest, LightMapNormalsAreTheExtendedRootsAtEveryTexel) {
+    for (int dy = -MAP_SIZE / 2; dy < MAP_SIZE / 2; ++dy) {
+        for (int dx = -MAP_SIZE / 2; dx < MAP_SIZE / 2; ++dx) {
+            const float nx = float(dx) / 256.0f, ny = float(dy) / 256.0f;
+            const double radicand = double(nx) * nx + double(ny) * ny - 1.0;
+            const long double extended = static_cast<long double>(nx) * nx + static_cast<long double>(ny) * ny - 1.0L;
+            ASSERT_EQ(static_cast<float>(std::sqrt(std::fabs(radicand))),
+                      static_cast<float>(std::sqrt(std::fabs(extended))))
+                << dx << ", " << dy;
+        }
+    }
+}
+
 TEST_F(LightsTest, LightColorKeepsEveryChannelInItsByte) {
     // Colors beyond 255 or t beyond 0 .. 1 cannot arise from the commands;
     // the channel still must not spill into its neighbour.
