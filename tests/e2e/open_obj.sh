@@ -93,6 +93,14 @@ no_toolkit() {
   keep_shot "$WORK/$label-x.png" "$label"
   grep -q 'GTK could not start' "$RUN_DIR/output.log" || fail "$label: standard error does not say that GTK could not start"
   kill -0 "$PROGRAM_PID" 2>/dev/null || fail "$label: the program ended after X"
+  # A second X fails the same way and says so again.
+  send_key x
+  deadline=$((SECONDS + 3))
+  until [ "$(grep -c 'GTK could not start' "$RUN_DIR/output.log")" -ge 2 ]; do
+    [ $SECONDS -lt $deadline ] || fail "$label: a second X says nothing on standard error"
+    sleep 0.2
+  done
+  kill -0 "$PROGRAM_PID" 2>/dev/null || fail "$label: the program ended after the second X"
   e2e_log "$label: X printed the status line ($after lit pixels) and \"$(head -n 1 "$RUN_DIR/output.log")\""
   send_key Escape
   wait_for_exit

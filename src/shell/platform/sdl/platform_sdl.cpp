@@ -131,6 +131,8 @@ bool ensure_video() {
     return true;
 }
 
+constexpr const char* NO_GTK_TEXT = "Tessaline: GTK could not start; no dialogs";
+
 bool ensure_gtk() {
     if (GtkTried) return GtkReady;
     GtkTried = true;
@@ -141,7 +143,7 @@ bool ensure_gtk() {
     // behalf (and without a session bus it would warn on every change).
     g_setenv("GSETTINGS_BACKEND", "memory", FALSE);
     GtkReady = gtk_init_check(nullptr, nullptr);
-    if (!GtkReady) std::fprintf(stderr, "Tessaline: GTK could not start; no dialogs\n");
+    if (!GtkReady) std::fprintf(stderr, "%s\n", NO_GTK_TEXT);
     return GtkReady;
 }
 
@@ -680,7 +682,12 @@ void platform_post_quit(int code) {
 DialogResult platform_open_file_dialog(const char* start_folder, const FileFilter* filters, int filter_count,
                                        char* path, size_t path_size) {
     present_pending();
-    if (!ensure_gtk()) return DialogResult::unavailable;
+    const bool first_try = !GtkTried;
+    if (!ensure_gtk()) {
+        // Every dialog that cannot be shown says so, not only the first.
+        if (!first_try) std::fprintf(stderr, "%s\n", NO_GTK_TEXT);
+        return DialogResult::unavailable;
+    }
     before_modal();
     GtkWidget* dialog = gtk_file_chooser_dialog_new("Open", nullptr, GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel",
                                                     GTK_RESPONSE_CANCEL, "_Open", GTK_RESPONSE_ACCEPT, nullptr);
