@@ -20,7 +20,9 @@
 #   - Escape ends the program, the page says so, and its button starts it
 #     again (the start-up dialog is back);
 #   - a file that is not an object shows the message overlay, and OK ends the
-#     program, which the page then says with a button to start it again.
+#     program, which the page then says with a button to start it again;
+#   - a page too low for any view shows "Startup failed." in the start-up
+#     style, and then says the program ended.
 # Every wait is bounded; the server and the browser are ended by their ids.
 #
 # Usage: browser_case.py WEB_DIR EXPECTED_WINDOW NATIVE_BENCH SOURCE_DIR
@@ -49,6 +51,7 @@ PANEL_WIDTH, PANEL_HEIGHT = 400, 250
 SAMPLE = "heart.3ds"
 OBJECT_ERROR_TEXT = "Not an 3d object file or read error."
 RAW_ERROR_TEXT = "Not an RAW 512X512 file or read error."
+STARTUP_FAILED_TEXT = "Startup failed."
 
 
 def fail(why):
@@ -430,6 +433,23 @@ def main():
         driver.find_element(By.ID, "message-ok").click()
         wait_for(driver, "the page saying the program ended", lambda: driver.find_element(By.ID, "ended").is_displayed())
         log("a bad file: \"%s\" in the overlay; after OK the page says the program ended" % text)
+
+        # A page too low for any view: "Startup failed." before a canvas
+        # exists, then the page says the program ended.
+        # (Headless Chromium's viewport follows the emulated size, not the window's.)
+        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                               {"width": 500, "height": 60, "deviceScaleFactor": 1, "mobile": False})
+        driver.get(url)
+        wait_for(driver, "a low page: the message overlay", lambda: driver.find_element(By.ID, "message").is_displayed())
+        text = driver.find_element(By.ID, "message-text").text
+        style = driver.find_element(By.ID, "message").get_attribute("data-style")
+        if (text, style) != (STARTUP_FAILED_TEXT, "startup"):
+            fail("a low page: the overlay says \"%s\" in the style %s" % (text, style))
+        driver.find_element(By.ID, "message-ok").click()
+        wait_for(driver, "a low page: the page saying the program ended",
+                 lambda: driver.find_element(By.ID, "ended").is_displayed())
+        log("a page %dx%d: \"%s\", then the page says the program ended" %
+            tuple(driver.execute_script("return [innerWidth, innerHeight];") + [text]))
     finally:
         if driver:
             stop_browser(driver, service)

@@ -112,6 +112,9 @@ EM_JS(void, page_put, (int x, int y, int width, int height), {
 EM_JS(void, page_close_canvas, (), {
     tessalinePage.closeCanvas();
 });
+EM_JS(void, page_ended, (), {
+    tessalinePage.ended();
+});
 EM_JS(int, page_inner_width, (), { return window.innerWidth; });
 EM_JS(int, page_inner_height, (), { return window.innerHeight; });
 EM_JS(void, page_show_dialog, (const char* samples, const char* accept, const char* folder), {
@@ -494,6 +497,9 @@ void platform_message_box(const char* text, MessageStyle style) {
     page_show_message(text ? text : "", style == MessageStyle::startup_error ? 1 : 0);
     while (page_message_open()) give_the_browser_its_turn(20);
     after_modal();
+    // "Startup failed." before a window was open: the program ends without
+    // one to close, and the page says so now.
+    if (style == MessageStyle::startup_error && !WindowOpen) page_ended();
 }
 
 void platform_sleep(unsigned milliseconds) {
