@@ -41,6 +41,7 @@ class ImportShellTest : public ShellTest {
     std::filesystem::path dir_;
 };
 
+#ifdef TESSALINE_IMPORT
 std::vector<Vec3> mesh_positions() {
     return std::vector<Vec3>(VertexPosition, VertexPosition + Mesh.vertex_count);
 }
@@ -53,7 +54,6 @@ bool same_positions(const std::vector<Vec3>& a, const std::vector<Vec3>& b) {
     return true;
 }
 
-#ifdef TESSALINE_IMPORT
 // "cur object" back to "file" gives the same Mesh again, even once the file
 // on disk is gone.
 TEST_F(ImportShellTest, TheImportedMeshIsKeptForTheRun) {
