@@ -8,8 +8,9 @@ model over its nine cells,
 
 the last term standing for the scan rows (a triangle of p pixels spans about
 sqrt(p) rows, so a mesh of t triangles covering P pixels has about
-sqrt(t * P) of them); with --clear a fourth term d * view pixels takes the
-clear. Prints a, b and c in nanoseconds per triangle, per pixel and per row,
+sqrt(t * P) of them). The clear, proportional to the view's pixels, falls
+into b: the sweep's spheres fill their views, so a term of its own could
+not be told apart from it. Prints a, b and c in nanoseconds per triangle, per pixel and per row,
 and the mean and largest relative residual. Several --csv files (or --runs N
 sweeps) are combined by taking every cell's lowest median.
 
@@ -55,7 +56,6 @@ def main():
     ap.add_argument("--runs", type=int, default=1)
     ap.add_argument("--frames", type=int, default=256)
     ap.add_argument("--warmup", type=int, default=16)
-    ap.add_argument("--clear", action="store_true", help="fit a term per view pixel too")
     ap.add_argument("--save", help="write the combined cells as CSV here")
     a = ap.parse_args()
     texts = [open(p).read() for p in a.csv]
@@ -78,15 +78,15 @@ def main():
             f.write("model,view,faces,covered_pixels,view_pixels,median_ms\n")
             for (m, v, n), (t, p, w) in sorted(cells.items()):
                 f.write("%d,%s,%d,%d,%d,%.4f\n" % (m, v, n, p, w, t))
-    terms = ["ns/triangle", "ns/pixel", "ns/row"] + (["ns/view pixel"] if a.clear else [])
+    terms = ["ns/triangle", "ns/pixel", "ns/row"]
     print("| model | " + " | ".join(terms) + " | mean residual | max residual |")
     print("|---|" + "---|" * (len(terms) + 2))
     for m in sorted({k[0] for k in cells}):
         rows = []
-        for (mm, _, faces), (t, px, view) in cells.items():
+        for (mm, _, faces), (t, px, _) in cells.items():
             if mm != m:
                 continue
-            r = [faces, px, math.sqrt(faces * px)] + ([view] if a.clear else [])
+            r = [faces, px, math.sqrt(faces * px)]
             rows.append(r + [t * 1e6])  # ns
         x = solve(rows, terms)
         res = [abs(sum(c * v for c, v in zip(x, r[:-1])) - r[-1]) / r[-1] for r in rows]
