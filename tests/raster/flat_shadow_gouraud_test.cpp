@@ -199,6 +199,31 @@ TEST(ProcessorCheck, FourLanesVariableTurnsTheEightLanePathsOff) {
 // paths of draw_gouraud_triangle.
 using PlainGouraudRule = PlainWalkOf<GouraudRule>;
 
+// Random triangles of three kinds for comparing a path with the plain rule
+// in a small view: triangles of a few pixels (many of their spans single
+// pixels), triangles across the borders, and vertices and depths at the ends
+// of their 16-bit ranges.
+enum TriangleKind { SMALL, ACROSS_BORDERS, EXTREME };
+
+struct TriangleDice {
+    std::mt19937 rng;
+    std::uniform_int_distribution<int32_t> any16{-32768, 32767};
+
+    int32_t pick(int32_t n) { return std::uniform_int_distribution<int32_t>(0, n - 1)(rng); }
+    // One vertex coordinate near centre (SMALL), anywhere within 60 pixels of
+    // a view of this size, or at or near an end of the range.
+    int16_t coordinate(TriangleKind kind, int32_t centre, int32_t size) {
+        if (kind == SMALL) return int16_t(centre + pick(9) - 4);
+        if (kind == ACROSS_BORDERS) return int16_t(pick(size + 120) - 60);
+        const int32_t ends[] = {-32768, 32767, any16(rng), centre + pick(21) - 10};
+        return int16_t(ends[pick(4)]);
+    }
+    int16_t depth(TriangleKind kind) {
+        const int16_t ends[] = {-32768, 32767, int16_t(any16(rng))};
+        return kind == EXTREME ? ends[pick(3)] : int16_t(any16(rng));
+    }
+};
+
 // Both paths against the plain rule, triangle after triangle into one small
 // view: triangles of a few pixels (as a finely divided mesh has, many of
 // them single-pixel spans), triangles across the borders, and vertices,
@@ -217,36 +242,27 @@ TEST(GouraudTriangle, BothPathsDrawWhatThePlainRuleDraws) {
                        {"eight lanes", draw_gouraud_triangle_eight_wide, true}
 #endif
     };
-    enum Kind { SMALL, ACROSS_BORDERS, EXTREME };
-    std::mt19937 rng(31);
-    std::uniform_int_distribution<int32_t> any16(-32768, 32767), channel8(0, 255), channel16(0, 65535);
-    auto pick = [&](int32_t n) { return std::uniform_int_distribution<int32_t>(0, n - 1)(rng); };
+    TriangleDice dice{std::mt19937(31)};
+    std::uniform_int_distribution<int32_t> channel8(0, 255), channel16(0, 65535);
     for (const Path& path : paths) {
         SCOPED_TRACE(path.name);
         if (path.needs_avx2 && !cpu_has_avx2()) continue;
         for (int scene = 0; scene < 60; ++scene) {
-            const Kind kind = Kind(scene % 3);
+            const TriangleKind kind = TriangleKind(scene % 3);
             SCOPED_TRACE(scene);
             Canvas drawn = Canvas::fixed(W, H, 0xFF000000u), plain = drawn;
             for (int n = 0; n < 40; ++n) {
                 ScreenPoint p[3];
                 int16_t depth[3];
                 ChannelColor c[3];
-                const int32_t cx = pick(W + 8) - 4, cy = pick(H + 8) - 4;
+                const int32_t cx = dice.pick(W + 8) - 4, cy = dice.pick(H + 8) - 4;
                 for (int k = 0; k < 3; ++k) {
-                    auto coordinate = [&](int32_t centre, int32_t size) -> int16_t {
-                        if (kind == SMALL) return int16_t(centre + pick(9) - 4);
-                        if (kind == ACROSS_BORDERS) return int16_t(pick(size + 120) - 60);
-                        const int32_t ends[] = {-32768, 32767, any16(rng), centre + pick(21) - 10};
-                        return int16_t(ends[pick(4)]);
-                    };
-                    p[k] = {coordinate(cx, W), coordinate(cy, H)};
-                    const int16_t depth_ends[] = {-32768, 32767, int16_t(any16(rng))};
-                    depth[k] = kind == EXTREME ? depth_ends[pick(3)] : int16_t(any16(rng));
+                    p[k] = {dice.coordinate(kind, cx, W), dice.coordinate(kind, cy, H)};
+                    depth[k] = dice.depth(kind);
                     auto ch = [&]() -> uint16_t {
-                        if (kind != EXTREME) return uint16_t(channel8(rng));
-                        const int32_t ends[] = {0, 65535, channel16(rng)};
-                        return uint16_t(ends[pick(3)]);
+                        if (kind != EXTREME) return uint16_t(channel8(dice.rng));
+                        const int32_t ends[] = {0, 65535, channel16(dice.rng)};
+                        return uint16_t(ends[dice.pick(3)]);
                     };
                     c[k] = {ch(), ch(), ch()};
                 }
@@ -287,34 +303,24 @@ TEST(FlatTriangle, BothPathsDrawWhatThePlainRuleDraws) {
                        {"eight lanes", draw_flat_triangle_eight_wide, true}
 #endif
     };
-    enum Kind { SMALL, ACROSS_BORDERS, EXTREME };
-    std::mt19937 rng(47);
-    std::uniform_int_distribution<int32_t> any16(-32768, 32767);
+    TriangleDice dice{std::mt19937(47)};
     std::uniform_int_distribution<uint32_t> any_color;
-    auto pick = [&](int32_t n) { return std::uniform_int_distribution<int32_t>(0, n - 1)(rng); };
     for (const Path& path : paths) {
         SCOPED_TRACE(path.name);
         if (path.needs_avx2 && !cpu_has_avx2()) continue;
         for (int scene = 0; scene < 60; ++scene) {
-            const Kind kind = Kind(scene % 3);
+            const TriangleKind kind = TriangleKind(scene % 3);
             SCOPED_TRACE(scene);
             Canvas drawn = Canvas::fixed(W, H, 0xFF000000u), plain = drawn;
             for (int n = 0; n < 40; ++n) {
                 ScreenPoint p[3];
                 int16_t depth[3];
-                const int32_t cx = pick(W + 8) - 4, cy = pick(H + 8) - 4;
+                const int32_t cx = dice.pick(W + 8) - 4, cy = dice.pick(H + 8) - 4;
                 for (int k = 0; k < 3; ++k) {
-                    auto coordinate = [&](int32_t centre, int32_t size) -> int16_t {
-                        if (kind == SMALL) return int16_t(centre + pick(9) - 4);
-                        if (kind == ACROSS_BORDERS) return int16_t(pick(size + 120) - 60);
-                        const int32_t ends[] = {-32768, 32767, any16(rng), centre + pick(21) - 10};
-                        return int16_t(ends[pick(4)]);
-                    };
-                    p[k] = {coordinate(cx, W), coordinate(cy, H)};
-                    const int16_t depth_ends[] = {-32768, 32767, int16_t(any16(rng))};
-                    depth[k] = kind == EXTREME ? depth_ends[pick(3)] : int16_t(any16(rng));
+                    p[k] = {dice.coordinate(kind, cx, W), dice.coordinate(kind, cy, H)};
+                    depth[k] = dice.depth(kind);
                 }
-                const uint32_t color = any_color(rng);
+                const uint32_t color = any_color(dice.rng);
                 path.draw(p[0], p[1], p[2], depth[0], depth[1], depth[2], color, drawn.target());
                 walk_triangle<PlainFlatRule>({p[0], {depth[0]}}, {p[1], {depth[1]}}, {p[2], {depth[2]}},
                                              plain.target(), {color | ALPHA_OPAQUE});
