@@ -8,6 +8,7 @@
 #include "shell/panel.h"
 #include "shell/platform/platform.h"
 #include "shell/shell.h"
+#include "shell/status_line.h"
 
 bool KeyOverlayOn = false;
 
@@ -78,7 +79,7 @@ void key_overlay_line(int i, char* text, int size) {
 
 void draw_key_overlay() {
     if (!KeyOverlayOn) return;
-    const int capacity = (RenderWidth - KEY_OVERLAY_X) / 8;
+    const int capacity = (RenderWidth - KEY_OVERLAY_X) / STATUS_GLYPH_WIDTH;
     if (capacity <= 0) return;
     const int lines = key_overlay_line_count();
     for (int i = 0; i < lines; ++i) {
