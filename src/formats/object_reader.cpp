@@ -84,7 +84,7 @@ const ObjectReader& object_reader(ObjectFileKind kind) {
 }
 
 ObjectFileKind object_file_kind(const uint8_t* image, size_t size) {
-    return has_main_chunk(nullptr, image, size) ? ObjectFileKind::three_ds : ObjectFileKind::asc;
+    return object_file_kind(nullptr, image, size);
 }
 
 ObjectFileKind object_file_kind(const char* path, const uint8_t* image, size_t size) {

@@ -44,8 +44,8 @@ extern const size_t OBJECT_READER_COUNT;
 const ObjectReader& object_reader(ObjectFileKind kind);
 
 // 3DS when the image starts with the main chunk's identifier, ASC otherwise
-// (also for an image of fewer than two bytes): the choice for an image
-// without a name.
+// (also for an image of fewer than two bytes): the reader table's choice for
+// an image without a name, which the importer never claims.
 ObjectFileKind object_file_kind(const uint8_t* image, size_t size);
 // The choice for a named file: 3DS by its main chunk, then the importer by
 // the name's extension (where the importer is built in), then ASC.
