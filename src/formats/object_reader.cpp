@@ -18,8 +18,13 @@ bool any_file(const char*, const uint8_t*, size_t) {
     return true;
 }
 
+// The readers of an image refuse an empty or missing one.
+bool has_image(const ObjectSource& source) {
+    return source.image && source.size != 0;
+}
+
 bool count_3ds(const ObjectSource& source) {
-    return count_3ds_objects(source.image, source.size);
+    return has_image(source) && count_3ds_objects(source.image, source.size);
 }
 
 void load_3ds(const ObjectSource& source) {
@@ -27,7 +32,7 @@ void load_3ds(const ObjectSource& source) {
 }
 
 bool count_asc(const ObjectSource& source) {
-    return count_asc_object(source.image, source.size);
+    return has_image(source) && count_asc_object(source.image, source.size);
 }
 
 void load_asc(const ObjectSource& source) {
@@ -103,9 +108,6 @@ bool prepare_object_file(const char* path, ObjectFileKind kind, ImportedMesh& ke
 bool load_object_source(const ObjectSource& source, ObjectFileKind kind) {
     clear_object_refusal();
     const ObjectReader& reader = object_reader(kind);
-    if (kind != ObjectFileKind::imported && (!source.image || source.size == 0)) {
-        return false;
-    }
     if (!reader.count(source)) {
         return false;
     }
