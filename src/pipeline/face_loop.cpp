@@ -54,12 +54,22 @@ ChannelColor light_map_channels(const MapCoord& m) {
     return {uint16_t(t & 0xFF), uint16_t((t >> 8) & 0xFF), uint16_t((t >> 16) & 0xFF)};
 }
 
-uint32_t face_color(const Vec3& na, const Vec3& nb, const Vec3& nc) {
+namespace {
+
+// The LightMap entry face_color reads: the texel at the average of the three
+// normals, held within the map.
+uint32_t face_color_texel(const Vec3& na, const Vec3& nb, const Vec3& nc) {
     const double sx = (double(na.x) + nb.x + nc.x) / 3.0;
     const double sy = (double(na.y) + nb.y + nc.y) / 3.0;
-    const int32_t u = round_map_coordinate(double(MAP_RADIUS) * sx + MAP_RADIUS);
-    const int32_t v = round_map_coordinate(double(MAP_RADIUS) * sy + MAP_RADIUS);
-    return map_texel(LightMap, u, v) | 0xFF000000u;
+    const int32_t u = std::clamp(round_map_coordinate(double(MAP_RADIUS) * sx + MAP_RADIUS), 0, 511);
+    const int32_t v = std::clamp(round_map_coordinate(double(MAP_RADIUS) * sy + MAP_RADIUS), 0, 511);
+    return uint32_t(v * 512 + u);
+}
+
+}  // namespace
+
+uint32_t face_color(const Vec3& na, const Vec3& nb, const Vec3& nc) {
+    return LightMap[face_color_texel(na, nb, nc)] | 0xFF000000u;
 }
 
 namespace {
@@ -136,18 +146,36 @@ void prepare_map_coords(int vertex_count) {
     for (int i = 0; i < vertex_count; ++i) VertexMapCoord[i] = normal_map_coord(RotatedNormal[i]);
 }
 
+// The map coordinates first, each texel's line asked for as soon as they
+// are known, then the reads, as prepare_face_colors does.
 void prepare_light_map_colors(int vertex_count) {
-    prepare_map_coords(vertex_count);
+    for (int i = 0; i < vertex_count; ++i) {
+        const MapCoord m = normal_map_coord(RotatedNormal[i]);
+        VertexMapCoord[i] = m;
+        _mm_prefetch(reinterpret_cast<const char*>(LightMap + std::clamp<int32_t>(m.v, 0, 511) * 512 +
+                                                   std::clamp<int32_t>(m.u, 0, 511)),
+                     _MM_HINT_T0);
+    }
     for (int i = 0; i < vertex_count; ++i) VertexLight[i] = light_map_channels(VertexMapCoord[i]);
 }
 
 uint32_t FaceColor[UINT16_MAX + 1];
 
+// Two passes: the texel of every face first, with its line asked for, then
+// the reads. A read is mostly a cache miss; with a face's arithmetic between
+// two reads only a few are under way at once, as prefetches many are.
 void prepare_face_colors(int vertex_count) {
+    const auto drawn = [vertex_count](const Face& face) {
+        return face.a < vertex_count && face.b < vertex_count && face.c < vertex_count;
+    };
     for (int f = 0; f < Mesh.face_count; ++f) {
         const Face& face = FaceIndices[f];
-        if (face.a >= vertex_count || face.b >= vertex_count || face.c >= vertex_count) continue;
-        FaceColor[f] = face_color(RotatedNormal[face.a], RotatedNormal[face.b], RotatedNormal[face.c]);
+        if (!drawn(face)) continue;
+        FaceColor[f] = face_color_texel(RotatedNormal[face.a], RotatedNormal[face.b], RotatedNormal[face.c]);
+        _mm_prefetch(reinterpret_cast<const char*>(LightMap + FaceColor[f]), _MM_HINT_T0);
+    }
+    for (int f = 0; f < Mesh.face_count; ++f) {
+        if (drawn(FaceIndices[f])) FaceColor[f] = LightMap[FaceColor[f]] | 0xFF000000u;
     }
 }
 
