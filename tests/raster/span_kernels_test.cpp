@@ -325,9 +325,10 @@ TEST(SpanKernels, GouraudLaneSpansEqualThePlainRule) {
         void (*draw)(const RasterTarget&, int32_t, const SpanExtent&, const GouraudRule::SpanEnd&,
                      const GouraudRule::SpanEnd&);
         bool needs_avx2;
-    } const paths[] = {{"four lanes", draw_gouraud_span_four_wide, false},
+    } const paths[] = {
+        {"four lanes", draw_gouraud_span_four_wide, false},
 #if TESSALINE_EIGHT_LANES
-                       {"eight lanes", draw_gouraud_span_eight_wide, true}
+        {"eight lanes", draw_gouraud_span_eight_wide, true}
 #endif
     };
     std::mt19937 rng(29);
@@ -373,6 +374,60 @@ TEST(SpanKernels, GouraudLaneSpansEqualThePlainRule) {
         }
     }
 }
+
+#if TESSALINE_EIGHT_LANES
+// The eight-lane textured span as the walk hands it over (run only where the
+// processor has AVX2): up to eight pixels the four-lane paths, beyond that
+// groups of eight whose last one has lanes past the span's end switched off,
+// or the four-lane paths where that group would reach past the buffers.
+// Against the plain rule over the table of spans and longer ones up to the
+// view's width, and ending at the very end of the buffers and up to eight
+// pixels before it. Pixels past the span's end must come out as they were.
+TEST(SpanKernels, EightWideTexturedEqualsThePlainRule) {
+    if (!cpu_has_avx2()) GTEST_SKIP() << "no AVX2";
+    std::mt19937 rng(31);
+    std::vector<uint32_t> map(MAP_TEXEL_COUNT);
+    for (uint32_t& texel : map) texel = std::uniform_int_distribution<uint32_t>()(rng);
+    std::uniform_int_distribution<int32_t> coordinate(0, 511 * 256);
+    auto draw = [&](Canvas& c, int32_t y, const SpanExtent& s, const TexturedRule::SpanEnd& l,
+                    const TexturedRule::SpanEnd& r) {
+        TexturedLanesEightWide::fill_span(c.target(), {map.data()}, y, s, _mm_setr_epi32(l.depth, l.u, l.v, 0),
+                                          _mm_setr_epi32(r.depth, r.u, r.v, 0));
+    };
+    std::vector<int32_t> counts(std::begin(COUNTS), std::end(COUNTS));
+    counts.insert(counts.end(), {17, 24, 25, 31, 32, 33, W});
+    for (int32_t count : counts) {
+        for (int trial = 0; trial < 40; ++trial) {
+            const SpanExtent s = random_extent(rng, count);
+            const TexturedRule::SpanEnd l{any_depth(rng), coordinate(rng), coordinate(rng)};
+            const TexturedRule::SpanEnd r{any_depth(rng), coordinate(rng), coordinate(rng)};
+            Canvas wide = random_row(rng, false, std::min(l.depth, r.depth), std::max(l.depth, r.depth));
+            Canvas plain = wide;
+            draw(wide, ROW, s, l, r);
+            fill_span_scalar<TexturedRule>(row_of(plain, s), {map.data()}, TexturedRule::span(s, l, r), count);
+            ASSERT_EQ(wide.depth, plain.depth) << "count " << count << " trial " << trial;
+            ASSERT_EQ(wide.color, plain.color) << "count " << count << " trial " << trial;
+        }
+        for (int32_t gap = 0; gap <= 8 && gap + count <= W; ++gap) {
+            const SpanExtent s = {W - gap - count, W - gap, W - gap - count, W - gap};
+            const TexturedRule::SpanEnd l{any_depth(rng), coordinate(rng), coordinate(rng)};
+            const TexturedRule::SpanEnd r{any_depth(rng), coordinate(rng), coordinate(rng)};
+            Canvas wide = Canvas::fixed(W, H);
+            for (int32_t x = 0; x < W; ++x) {
+                wide.pixel(x, H - 1) = std::uniform_int_distribution<uint32_t>()(rng);
+                wide.depth_at(x, H - 1) = stored_near(rng, std::min(l.depth, r.depth), std::max(l.depth, r.depth));
+            }
+            Canvas plain = wide;
+            draw(wide, H - 1, s, l, r);
+            fill_span_scalar<TexturedRule>(span_row(plain.target(), H - 1, s.begin), {map.data()},
+                                           TexturedRule::span(s, l, r), count);
+            ASSERT_EQ(wide.depth, plain.depth) << "count " << count << " gap " << gap;
+            ASSERT_EQ(wide.color, plain.color) << "count " << count << " gap " << gap;
+            ASSERT_TRUE(wide.guards_intact()) << "count " << count << " gap " << gap;
+        }
+    }
+}
+#endif
 
 TEST(SpanKernels, FourWideTexturedEqualsThePlainRule) {
     std::mt19937 rng(29);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "plain_walk.h"
+#include "raster/gouraud_triangle.h"
 #include "raster/raster.h"
 #include "raster/textured_triangle.h"
 #include "raster_canvas.h"
@@ -151,43 +152,62 @@ using PlainTexturedRule = PlainWalkOf<TexturedRule>;
 // view, so later ones test against earlier depths, some tiny, some reaching
 // past the borders, and some from the corners of the 16-bit range with the
 // largest differences of depth and texel coordinates, whose edge and span
-// quotients are the largest there are.
+// quotients are the largest there are. Both paths: the four-lane one and,
+// where the processor has AVX2, the one with spans of eight lanes (the view
+// is wide enough for spans of several groups of eight).
 TEST(TexturedTriangle, DrawsWhatThePlainRuleDraws) {
+    using Draw = void (*)(ScreenPoint, int16_t, TexelCoord, ScreenPoint, int16_t, TexelCoord, ScreenPoint, int16_t,
+                          TexelCoord, const uint32_t*, const RasterTarget&);
+    struct Path {
+        const char* name;
+        Draw draw;
+        bool needs_avx2;
+    } const paths[] = {
+        {"as selected", draw_textured_triangle, false},
+        {"four lanes", draw_textured_triangle_four_wide, false},
+#if TESSALINE_EIGHT_LANES
+        {"eight lanes", draw_textured_triangle_eight_wide, true}
+#endif
+    };
     const std::vector<uint32_t> map = numbered_map();
     constexpr int32_t W = 37, H = 23;
-    std::mt19937 rng(41);
-    std::uniform_int_distribution<int32_t> any_z(-32768, 32767), any_texel(0, 511), extreme(0, 1);
-    for (int scene = 0; scene < 60; ++scene) {
-        Canvas fast = Canvas::fixed(W, H), plain = fast;
-        const int kind = scene % 3;
-        const int32_t reach = kind == 0 ? 4 : 60;
-        std::uniform_int_distribution<int32_t> x(-reach, W + reach), y(-reach, H + reach);
-        for (int n = 0; n < 40; ++n) {
-            ScreenPoint p[3];
-            int16_t z[3];
-            TexelCoord uv[3];
-            for (int k = 0; k < 3; ++k) {
-                if (kind == 2) {
-                    // Extreme corners, with one vertex inside the view so that
-                    // the huge triangle crosses it.
-                    p[k] = k == 0 ? ScreenPoint{int16_t(x(rng)), int16_t(y(rng))}
-                                  : ScreenPoint{int16_t(extreme(rng) ? 32767 : -32768),
-                                                int16_t(extreme(rng) ? 32767 : -32768)};
-                    z[k] = int16_t(extreme(rng) ? 32767 : -32768);
-                    uv[k] = {int16_t(extreme(rng) ? 511 : 0), int16_t(extreme(rng) ? 511 : 0)};
-                } else {
-                    p[k] = {int16_t(x(rng)), int16_t(y(rng))};
-                    z[k] = int16_t(any_z(rng));
-                    uv[k] = {int16_t(any_texel(rng)), int16_t(any_texel(rng))};
+    for (const Path& path : paths) {
+        SCOPED_TRACE(path.name);
+        if (path.needs_avx2 && !cpu_has_avx2()) continue;
+        std::mt19937 rng(41);
+        std::uniform_int_distribution<int32_t> any_z(-32768, 32767), any_texel(0, 511), extreme(0, 1);
+        for (int scene = 0; scene < 60; ++scene) {
+            Canvas fast = Canvas::fixed(W, H), plain = fast;
+            const int kind = scene % 3;
+            const int32_t reach = kind == 0 ? 4 : 60;
+            std::uniform_int_distribution<int32_t> x(-reach, W + reach), y(-reach, H + reach);
+            for (int n = 0; n < 40; ++n) {
+                ScreenPoint p[3];
+                int16_t z[3];
+                TexelCoord uv[3];
+                for (int k = 0; k < 3; ++k) {
+                    if (kind == 2) {
+                        // Extreme corners, with one vertex inside the view so that
+                        // the huge triangle crosses it.
+                        p[k] = k == 0 ? ScreenPoint{int16_t(x(rng)), int16_t(y(rng))}
+                                      : ScreenPoint{int16_t(extreme(rng) ? 32767 : -32768),
+                                                    int16_t(extreme(rng) ? 32767 : -32768)};
+                        z[k] = int16_t(extreme(rng) ? 32767 : -32768);
+                        uv[k] = {int16_t(extreme(rng) ? 511 : 0), int16_t(extreme(rng) ? 511 : 0)};
+                    } else {
+                        p[k] = {int16_t(x(rng)), int16_t(y(rng))};
+                        z[k] = int16_t(any_z(rng));
+                        uv[k] = {int16_t(any_texel(rng)), int16_t(any_texel(rng))};
+                    }
                 }
+                path.draw(p[0], z[0], uv[0], p[1], z[1], uv[1], p[2], z[2], uv[2], map.data(), fast.target());
+                walk_triangle<PlainTexturedRule>({p[0], {z[0], uv[0].u, uv[0].v}}, {p[1], {z[1], uv[1].u, uv[1].v}},
+                                                 {p[2], {z[2], uv[2].u, uv[2].v}}, plain.target(), {map.data()});
             }
-            draw_textured_triangle(p[0], z[0], uv[0], p[1], z[1], uv[1], p[2], z[2], uv[2], map.data(), fast.target());
-            walk_triangle<PlainTexturedRule>({p[0], {z[0], uv[0].u, uv[0].v}}, {p[1], {z[1], uv[1].u, uv[1].v}},
-                                             {p[2], {z[2], uv[2].u, uv[2].v}}, plain.target(), {map.data()});
+            ASSERT_EQ(fast.depth, plain.depth) << "scene " << scene;
+            ASSERT_EQ(fast.color, plain.color) << "scene " << scene;
+            ASSERT_TRUE(fast.guards_intact()) << "scene " << scene;
         }
-        ASSERT_EQ(fast.depth, plain.depth) << "scene " << scene;
-        ASSERT_EQ(fast.color, plain.color) << "scene " << scene;
-        ASSERT_TRUE(fast.guards_intact()) << "scene " << scene;
     }
 }
 

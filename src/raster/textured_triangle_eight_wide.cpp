@@ -1,0 +1,49 @@
+// The textured triangle's eight-lane spans. Every function here is compiled
+// for AVX2 by its own target attribute, so the rest of the program keeps its
+// baseline and this code runs only where draw_textured_triangle found AVX2
+// at start-up.
+#include "raster/map_texels_eight.h"
+#include "raster/span_pixels_eight.h"
+#include "raster/textured_triangle.h"
+
+// Spans of up to eight pixels stay the four-lane ones (inlined here). Longer
+// ones go in groups of eight, the last with its lanes past the span's end
+// switched off (read and written back unchanged; their texel indices are
+// wrapped into the map as every index is): half the loop trips and loop
+// exits of groups of four. Lane k of a group at pixel i is the left end's
+// value + (skipped + i + k) * slope in 32-bit integers, which is the
+// four-lane path's (left + skipped * slope) + (i + k) * slope to the bit.
+[[gnu::target("avx2")]] void TexturedLanesEightWide::fill_span(const RasterTarget& t, const Constants& k, int32_t y,
+                                                               const SpanExtent& s, SpanEnd left, SpanEnd right) {
+    const int32_t count = s.end - s.begin;
+    const SpanRow row = span_row(t, y, s.begin);
+    if (count <= 8 || ((count + 7) & ~7) > row.room) {
+        TexturedLanes::fill_span(t, k, y, s, left, right);
+        return;
+    }
+    const __m128i slope = truncated_span_slopes4(_mm_sub_epi32(right, left), s.width());
+    const __m256i at = _mm256_add_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(s.skipped()));
+    __m256i z = eight_lanes_of_value<0>(left, slope, at);
+    __m256i u = eight_lanes_of_value<1>(left, slope, at);
+    __m256i v = eight_lanes_of_value<2>(left, slope, at);
+    for (int32_t i = 0;;) {
+        const DepthGroup8 g = depth_test8(row, i, count, z);
+        if (any_passes(g)) store8_passing(row, i, g, z, gather8(k.map, wrapped_map_index8(u, v)));
+        i += 8;
+        if (i >= count) return;
+        z = _mm256_add_epi32(z, eight_step_of_value<0>(slope));
+        u = _mm256_add_epi32(u, eight_step_of_value<1>(slope));
+        v = _mm256_add_epi32(v, eight_step_of_value<2>(slope));
+    }
+}
+
+// Walk, span set-up and span fill compiled as one function, as on the
+// four-lane path.
+[[gnu::flatten, gnu::target("avx2")]] void draw_textured_triangle_eight_wide(ScreenPoint p0, int16_t z0, TexelCoord uv0,
+                                                                             ScreenPoint p1, int16_t z1, TexelCoord uv1,
+                                                                             ScreenPoint p2, int16_t z2, TexelCoord uv2,
+                                                                             const uint32_t* map,
+                                                                             const RasterTarget& t) {
+    walk_triangle<TexturedLanesEightWide>({p0, {z0, uv0.u, uv0.v}}, {p1, {z1, uv1.u, uv1.v}}, {p2, {z2, uv2.u, uv2.v}},
+                                          t, {map});
+}
