@@ -125,6 +125,36 @@ inline void plot_texel(const SpanRow& row, const uint32_t* map, ptrdiff_t i, __m
     });
 }
 
+// Groups of four from pixel 0 of a span whose values there are value (depth,
+// u and v in lanes 0..2), lane k of the group at pixel i being value + (i +
+// k) * slope: those starting below whole_end are drawn, and the next one is
+// handed back with its first pixel.
+struct TexturedGroups {
+    __m128i value[TexturedRule::N];
+    int32_t at;
+};
+
+inline TexturedGroups textured_groups(const SpanRow& row, const TexturedLanes::Constants& k, __m128i value,
+                                      __m128i slope, int32_t whole_end) {
+    const __m128i lane = _mm_setr_epi32(0, 1, 2, 3);
+    TexturedGroups groups = {
+        {_mm_add_epi32(_mm_shuffle_epi32(value, 0x00), _mm_mullo_epi32(_mm_shuffle_epi32(slope, 0x00), lane)),
+         _mm_add_epi32(_mm_shuffle_epi32(value, 0x55), _mm_mullo_epi32(_mm_shuffle_epi32(slope, 0x55), lane)),
+         _mm_add_epi32(_mm_shuffle_epi32(value, 0xAA), _mm_mullo_epi32(_mm_shuffle_epi32(slope, 0xAA), lane))},
+        0};
+    if (whole_end > 0) {
+        const __m128i step[TexturedRule::N] = {_mm_slli_epi32(_mm_shuffle_epi32(slope, 0x00), 2),
+                                               _mm_slli_epi32(_mm_shuffle_epi32(slope, 0x55), 2),
+                                               _mm_slli_epi32(_mm_shuffle_epi32(slope, 0xAA), 2)};
+        for (; groups.at < whole_end; groups.at += 4) {
+            const DepthGroup g = depth_test4(row, groups.at, groups.value[0]);
+            if (g.bits != 0) store4_passing(row, groups.at, g, groups.value[0], TexturedRule::colors4(k, groups.value));
+            for (int a = 0; a < TexturedRule::N; ++a) groups.value[a] = _mm_add_epi32(groups.value[a], step[a]);
+        }
+    }
+    return groups;
+}
+
 // A third of the spans of a finely divided mesh are under four pixels and
 // never reach a group, a seventh are a single pixel: those skip the set-up of
 // the lanes, and an unclipped single pixel needs no slopes at all, since
@@ -141,50 +171,25 @@ inline void TexturedLanes::fill_span(const RasterTarget& t, const Constants& k, 
     // below 2^24 in magnitude; the products with skipped < width are exact.
     const __m128i slope = truncated_span_slopes4(_mm_sub_epi32(right, left), s.width());
     __m128i value = _mm_add_epi32(left, _mm_mullo_epi32(slope, _mm_set1_epi32(s.skipped())));
-    const __m128i lane = _mm_setr_epi32(0, 1, 2, 3);
     // Groups of four, the last one with its lanes past the span's end
     // switched off (read and written back unchanged; their texel indices
     // are wrapped into the map like all others): a span of two or three
     // pixels, or the remainder of a longer one, is one group instead of a
     // loop of single pixels whose depth tests and exit are mispredicted.
-    // Where the last group would reach past the buffers, the pixels go as
-    // below.
+    // Where that group would reach past the buffers, the count mod 4
+    // remaining pixels go one at a time instead.
     if (((count + 3) & ~3) <= row.room) {
-        __m128i group[TexturedRule::N] = {
-            _mm_add_epi32(_mm_shuffle_epi32(value, 0x00), _mm_mullo_epi32(_mm_shuffle_epi32(slope, 0x00), lane)),
-            _mm_add_epi32(_mm_shuffle_epi32(value, 0x55), _mm_mullo_epi32(_mm_shuffle_epi32(slope, 0x55), lane)),
-            _mm_add_epi32(_mm_shuffle_epi32(value, 0xAA), _mm_mullo_epi32(_mm_shuffle_epi32(slope, 0xAA), lane))};
-        int32_t i = 0;
-        if (count > 4) {
-            const __m128i step[TexturedRule::N] = {_mm_slli_epi32(_mm_shuffle_epi32(slope, 0x00), 2),
-                                                   _mm_slli_epi32(_mm_shuffle_epi32(slope, 0x55), 2),
-                                                   _mm_slli_epi32(_mm_shuffle_epi32(slope, 0xAA), 2)};
-            for (; count - i > 4; i += 4) {
-                const DepthGroup g = depth_test4(row, i, group[0]);
-                if (g.bits != 0) store4_passing(row, i, g, group[0], TexturedRule::colors4(k, group));
-                for (int a = 0; a < TexturedRule::N; ++a) group[a] = _mm_add_epi32(group[a], step[a]);
-            }
+        TexturedGroups groups = textured_groups(row, k, value, slope, count - 4);
+        DepthGroup g = depth_test4(row, groups.at, groups.value[0]);
+        g.pass = _mm_and_si128(g.pass, _mm_cmpgt_epi32(_mm_set1_epi32(count - groups.at), _mm_setr_epi32(0, 1, 2, 3)));
+        if (!_mm_testz_si128(g.pass, g.pass)) {
+            store4_passing(row, groups.at, g, groups.value[0], TexturedRule::colors4(k, groups.value));
         }
-        DepthGroup g = depth_test4(row, i, group[0]);
-        g.pass = _mm_and_si128(g.pass, _mm_cmpgt_epi32(_mm_set1_epi32(count - i), lane));
-        if (!_mm_testz_si128(g.pass, g.pass)) store4_passing(row, i, g, group[0], TexturedRule::colors4(k, group));
         return;
     }
     int32_t i = 0;
     if (count >= 4) {
-        // Lane k of a group starting at pixel i is value + (i + k) * slope.
-        __m128i group[TexturedRule::N], step[TexturedRule::N];
-        group[0] = _mm_add_epi32(_mm_shuffle_epi32(value, 0x00), _mm_mullo_epi32(_mm_shuffle_epi32(slope, 0x00), lane));
-        group[1] = _mm_add_epi32(_mm_shuffle_epi32(value, 0x55), _mm_mullo_epi32(_mm_shuffle_epi32(slope, 0x55), lane));
-        group[2] = _mm_add_epi32(_mm_shuffle_epi32(value, 0xAA), _mm_mullo_epi32(_mm_shuffle_epi32(slope, 0xAA), lane));
-        step[0] = _mm_slli_epi32(_mm_shuffle_epi32(slope, 0x00), 2);
-        step[1] = _mm_slli_epi32(_mm_shuffle_epi32(slope, 0x55), 2);
-        step[2] = _mm_slli_epi32(_mm_shuffle_epi32(slope, 0xAA), 2);
-        for (; count - i >= 4; i += 4) {
-            const DepthGroup g = depth_test4(row, i, group[0]);
-            if (g.bits != 0) store4_passing(row, i, g, group[0], TexturedRule::colors4(k, group));
-            for (int a = 0; a < TexturedRule::N; ++a) group[a] = _mm_add_epi32(group[a], step[a]);
-        }
+        i = textured_groups(row, k, value, slope, count - 3).at;
         value = _mm_add_epi32(value, _mm_mullo_epi32(slope, _mm_set1_epi32(i)));
     }
     // The count mod 4 remaining pixels, or a short span, one at a time.
