@@ -101,7 +101,7 @@ std::vector<std::string> split(const std::string& s, char sep) {
 std::vector<int> built_models() {
     std::vector<int> models;
     for (const DrawModel& m : DrawModels) {
-        if (m.draw_face) models.push_back(m.number);
+        if (m.draw_faces) models.push_back(m.number);
     }
     return models;
 }

@@ -45,6 +45,9 @@ struct FaceInput {
 };
 
 using FaceFunction = void (*)(const FaceInput& face, const RasterTarget& target);
+// Every face whose indices lie below vertex_count to the model's face
+// function, in face order (draw_each_face in face_loop.h).
+using FaceLoop = void (*)(const RasterTarget& target, int vertex_count);
 // Fills the per-vertex values (face_loop.h) the face function reads, for
 // vertices 0 .. vertex_count - 1, or its per-face values, once per frame
 // before the first face.
@@ -54,12 +57,12 @@ struct DrawModel {
     uint8_t number;                         // its value of "dr. model"
     char name[DRAW_MODEL_NAME_LENGTH + 1];  // printed at (10, 10), always 36 characters
     DepthClear depth_clear;
-    FaceFunction draw_face;           // null only while the technique is not built
+    FaceLoop draw_faces;              // draw_each_face of its face function; null only while the technique is not built
     VertexFunction prepare_vertices;  // null when the face function needs no per-vertex values
 };
 
 extern const DrawModel DrawModels[DRAW_MODEL_COUNT];
 
 inline bool draw_model_built(int model) {
-    return model >= 0 && model < DRAW_MODEL_COUNT && DrawModels[model].draw_face != nullptr;
+    return model >= 0 && model < DRAW_MODEL_COUNT && DrawModels[model].draw_faces != nullptr;
 }

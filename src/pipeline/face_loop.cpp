@@ -184,28 +184,12 @@ void draw_faces() {
     const uint8_t model = FrameSettings.draw_model;
     // A technique not built yet draws no faces; the frame is still cleared,
     // transformed and outlined.
-    const FaceFunction draw_face = model < DRAW_MODEL_COUNT ? DrawModels[model].draw_face : nullptr;
+    const FaceLoop draw_each = model < DRAW_MODEL_COUNT ? DrawModels[model].draw_faces : nullptr;
     const int vertex_count = Mesh.vertex_count;
-    if (draw_face) {
+    if (draw_each) {
         round_screen_vertices(vertex_count);
         if (DrawModels[model].prepare_vertices) DrawModels[model].prepare_vertices(vertex_count);
-    }
-    for (int f = 0; draw_face && f < Mesh.face_count; ++f) {
-        const Face& face = FaceIndices[f];
-        if (face.a >= vertex_count || face.b >= vertex_count || face.c >= vertex_count) {
-            continue;
-        }
-        FaceInput in;
-        in.index[0] = face.a;
-        in.index[1] = face.b;
-        in.index[2] = face.c;
-        in.face = uint16_t(f);
-        for (int k = 0; k < 3; ++k) {
-            const ScreenVertex& v = ScreenVertices[in.index[k]];
-            in.p[k] = v.p;
-            in.z[k] = v.z;
-        }
-        draw_face(in, target);
+        draw_each(target, vertex_count);
     }
     draw_segment_outline();
 }

@@ -5,6 +5,8 @@
 
 #include "math/kernels.h"
 #include "math/map_grid.h"
+#include "mesh/mesh.h"
+#include "pipeline/draw_models.h"
 #include "raster/raster.h"
 
 // Map coordinates of a unit normal: 255 * n + 255, so 0..510.
@@ -56,6 +58,31 @@ void prepare_light_map_colors(int vertex_count);
 extern uint32_t FaceColor[UINT16_MAX + 1];
 void prepare_face_colors(int vertex_count);
 
-// Every face in face order to its draw model's face function, then the
-// outline of the current profile segment.
+// Every face whose indices lie below vertex_count, in face order, to the
+// face function DRAW. Each draw model's loop is its own instance, which calls
+// its face function directly and hands it the face in registers, where a call
+// through a pointer took a FaceInput built in memory for every face.
+template <FaceFunction DRAW>
+void draw_each_face(const RasterTarget& target, int vertex_count) {
+    for (int f = 0; f < Mesh.face_count; ++f) {
+        const Face& face = FaceIndices[f];
+        if (face.a >= vertex_count || face.b >= vertex_count || face.c >= vertex_count) {
+            continue;
+        }
+        FaceInput in;
+        in.index[0] = face.a;
+        in.index[1] = face.b;
+        in.index[2] = face.c;
+        in.face = uint16_t(f);
+        for (int k = 0; k < 3; ++k) {
+            const ScreenVertex& v = ScreenVertices[in.index[k]];
+            in.p[k] = v.p;
+            in.z[k] = v.z;
+        }
+        DRAW(in, target);
+    }
+}
+
+// Every face in face order to its draw model's face loop, then the outline
+// of the current profile segment.
 void draw_faces();
