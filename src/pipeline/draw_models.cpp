@@ -11,6 +11,7 @@
 #include "raster/depth_lines.h"
 #include "raster/double_textured_triangle.h"
 #include "raster/gouraud_textured_triangle.h"
+#include "raster/gouraud_triangle.h"
 #include "raster/raster.h"
 #include "raster/simple_line.h"
 
@@ -38,10 +39,14 @@ void draw_flat_float_depth_face(const FaceInput& in, const RasterTarget& t) {
                                    FaceColor[in.face], t);
 }
 
+// The vertices in the Gouraud triangle's own vector form, built here from
+// the per-vertex colors.
+GouraudVertex gouraud_face_vertex(const FaceInput& in, int k) {
+    return gouraud_vertex(in.p[k], in.z[k], VertexLight[in.index[k]]);
+}
+
 void draw_gouraud_face(const FaceInput& in, const RasterTarget& t) {
-    ChannelColor c[3];
-    for (int k = 0; k < 3; ++k) c[k] = VertexLight[in.index[k]];
-    draw_gouraud_triangle(in.p[0], in.z[0], c[0], in.p[1], in.z[1], c[1], in.p[2], in.z[2], c[2], t);
+    draw_gouraud_vertices(gouraud_face_vertex(in, 0), gouraud_face_vertex(in, 1), gouraud_face_vertex(in, 2), t);
 }
 
 // The EnvironmentMap at the map coordinates of the vertices' rotated normals.
@@ -125,9 +130,7 @@ void prepare_spot_light_colors(int vertex_count) {
 }
 
 void draw_spot_light_face(const FaceInput& in, const RasterTarget& t) {
-    ChannelColor c[3];
-    for (int k = 0; k < 3; ++k) c[k] = VertexLight[in.index[k]];
-    draw_gouraud_triangle(in.p[0], in.z[0], c[0], in.p[1], in.z[1], c[1], in.p[2], in.z[2], c[2], t);
+    draw_gouraud_vertices(gouraud_face_vertex(in, 0), gouraud_face_vertex(in, 1), gouraud_face_vertex(in, 2), t);
 }
 
 }  // namespace

@@ -10,11 +10,16 @@ void GouraudRule::fill_span(const RasterTarget& t, const Constants& k, int32_t y
 // The walk, the span set-up and the span fill compiled as one function: with
 // spans of a few pixels the calls between them and the records passed
 // through memory cost as much as the pixels.
-[[gnu::flatten]] void draw_gouraud_triangle_four_wide(ScreenPoint p0, int16_t z0, ChannelColor c0, ScreenPoint p1,
-                                                      int16_t z1, ChannelColor c1, ScreenPoint p2, int16_t z2,
-                                                      ChannelColor c2, const RasterTarget& t) {
-    walk_triangle<GouraudRuleFourWide>(gouraud_vertex(p0, z0, c0), gouraud_vertex(p1, z1, c1),
-                                       gouraud_vertex(p2, z2, c2), t, {});
+[[gnu::flatten]] void draw_gouraud_vertices_four_wide(const GouraudVertex& v0, const GouraudVertex& v1,
+                                                      const GouraudVertex& v2, const RasterTarget& t) {
+    walk_triangle<GouraudRuleFourWide>(v0, v1, v2, t, {});
+}
+
+void draw_gouraud_triangle_four_wide(ScreenPoint p0, int16_t z0, ChannelColor c0, ScreenPoint p1, int16_t z1,
+                                     ChannelColor c1, ScreenPoint p2, int16_t z2, ChannelColor c2,
+                                     const RasterTarget& t) {
+    draw_gouraud_vertices_four_wide(gouraud_vertex(p0, z0, c0), gouraud_vertex(p1, z1, c1), gouraud_vertex(p2, z2, c2),
+                                    t);
 }
 
 void draw_gouraud_span_four_wide(const RasterTarget& t, int32_t y, const SpanExtent& s,
@@ -45,13 +50,18 @@ const bool EIGHT_WIDE = cpu_has_avx2();
 
 }  // namespace
 
-void draw_gouraud_triangle(ScreenPoint p0, int16_t z0, ChannelColor c0, ScreenPoint p1, int16_t z1, ChannelColor c1,
-                           ScreenPoint p2, int16_t z2, ChannelColor c2, const RasterTarget& t) {
+void draw_gouraud_vertices(const GouraudVertex& v0, const GouraudVertex& v1, const GouraudVertex& v2,
+                           const RasterTarget& t) {
 #if TESSALINE_EIGHT_LANES
     if (EIGHT_WIDE) {
-        draw_gouraud_triangle_eight_wide(p0, z0, c0, p1, z1, c1, p2, z2, c2, t);
+        draw_gouraud_vertices_eight_wide(v0, v1, v2, t);
         return;
     }
 #endif
-    draw_gouraud_triangle_four_wide(p0, z0, c0, p1, z1, c1, p2, z2, c2, t);
+    draw_gouraud_vertices_four_wide(v0, v1, v2, t);
+}
+
+void draw_gouraud_triangle(ScreenPoint p0, int16_t z0, ChannelColor c0, ScreenPoint p1, int16_t z1, ChannelColor c1,
+                           ScreenPoint p2, int16_t z2, ChannelColor c2, const RasterTarget& t) {
+    draw_gouraud_vertices(gouraud_vertex(p0, z0, c0), gouraud_vertex(p1, z1, c1), gouraud_vertex(p2, z2, c2), t);
 }

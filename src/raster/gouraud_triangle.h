@@ -262,14 +262,27 @@ void draw_gouraud_span_eight_wide(const RasterTarget& t, int32_t y, const SpanEx
 void fill_gouraud_span_eight_wide(const SpanRow& row, const LinearSpan<GouraudRule::N>& s, int32_t count);
 #endif
 
+// draw_gouraud_triangle with its vertices already in vector form, for callers
+// that gather the values themselves (the face loop). The three 6-byte colors
+// of the plain signature travel packed in 64-bit registers, assembled from
+// narrower stores that the packed load cannot take from the store buffer:
+// the load waits for the stores to reach the cache, for every triangle.
+void draw_gouraud_vertices(const GouraudVertex& v0, const GouraudVertex& v1, const GouraudVertex& v2,
+                           const RasterTarget& t);
+
 // draw_gouraud_triangle's two paths, chosen once at start-up: groups of four
-// (SSE4.1) and groups of eight (only where the processor has AVX2).
+// (SSE4.1) and groups of eight (only where the processor has AVX2), each also
+// with its vertices in vector form.
 void draw_gouraud_triangle_four_wide(ScreenPoint p0, int16_t z0, ChannelColor c0, ScreenPoint p1, int16_t z1,
                                      ChannelColor c1, ScreenPoint p2, int16_t z2, ChannelColor c2,
+                                     const RasterTarget& t);
+void draw_gouraud_vertices_four_wide(const GouraudVertex& v0, const GouraudVertex& v1, const GouraudVertex& v2,
                                      const RasterTarget& t);
 #if TESSALINE_EIGHT_LANES
 void draw_gouraud_triangle_eight_wide(ScreenPoint p0, int16_t z0, ChannelColor c0, ScreenPoint p1, int16_t z1,
                                       ChannelColor c1, ScreenPoint p2, int16_t z2, ChannelColor c2,
+                                      const RasterTarget& t);
+void draw_gouraud_vertices_eight_wide(const GouraudVertex& v0, const GouraudVertex& v1, const GouraudVertex& v2,
                                       const RasterTarget& t);
 #endif
 // True where the processor runs AVX2 code and the environment variable

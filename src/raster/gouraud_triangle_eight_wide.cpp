@@ -57,10 +57,17 @@ namespace {
 
 // Walk, span set-up and span fill compiled as one function, as on the
 // four-lane path.
-[[gnu::flatten, gnu::target("avx2")]] void draw_gouraud_triangle_eight_wide(ScreenPoint p0, int16_t z0, ChannelColor c0,
-                                                                            ScreenPoint p1, int16_t z1, ChannelColor c1,
-                                                                            ScreenPoint p2, int16_t z2, ChannelColor c2,
+[[gnu::flatten, gnu::target("avx2")]] void draw_gouraud_vertices_eight_wide(const GouraudVertex& v0,
+                                                                            const GouraudVertex& v1,
+                                                                            const GouraudVertex& v2,
                                                                             const RasterTarget& t) {
-    walk_triangle<GouraudRuleEightWide>(gouraud_vertex(p0, z0, c0), gouraud_vertex(p1, z1, c1),
-                                        gouraud_vertex(p2, z2, c2), t, {});
+    walk_triangle<GouraudRuleEightWide>(v0, v1, v2, t, {});
+}
+
+[[gnu::target("avx2")]] void draw_gouraud_triangle_eight_wide(ScreenPoint p0, int16_t z0, ChannelColor c0,
+                                                              ScreenPoint p1, int16_t z1, ChannelColor c1,
+                                                              ScreenPoint p2, int16_t z2, ChannelColor c2,
+                                                              const RasterTarget& t) {
+    draw_gouraud_vertices_eight_wide(gouraud_vertex(p0, z0, c0), gouraud_vertex(p1, z1, c1), gouraud_vertex(p2, z2, c2),
+                                     t);
 }
