@@ -146,10 +146,6 @@ void GouraudTexturedRuleEightWide::fill_span(const RasterTarget& t, const Consta
 
 namespace {
 
-FixedVertex<6> walk_vertex(const GouraudTexVertex& v) {
-    return {v.pos, {v.depth, v.light.blue, v.light.green, v.light.red, uint16_t(v.tex.u), uint16_t(v.tex.v)}};
-}
-
 // Asked once, before main: the answer does not change while the program runs.
 #if TESSALINE_EIGHT_LANES
 const bool EIGHT_WIDE = cpu_has_avx2();
@@ -163,7 +159,8 @@ const bool EIGHT_WIDE = cpu_has_avx2();
 [[gnu::flatten]] void draw_gouraud_textured_triangle_four_wide(const GouraudTexVertex& v0, const GouraudTexVertex& v1,
                                                                const GouraudTexVertex& v2, const uint32_t* texture_map,
                                                                const RasterTarget& t) {
-    walk_triangle<GouraudTexturedRule>(walk_vertex(v0), walk_vertex(v1), walk_vertex(v2), t, {texture_map});
+    walk_triangle<GouraudTexturedRule>(gouraud_textured_vertex(v0), gouraud_textured_vertex(v1),
+                                       gouraud_textured_vertex(v2), t, {texture_map});
 }
 
 #if TESSALINE_EIGHT_LANES
@@ -172,7 +169,8 @@ const bool EIGHT_WIDE = cpu_has_avx2();
                                                                                      const GouraudTexVertex& v2,
                                                                                      const uint32_t* texture_map,
                                                                                      const RasterTarget& t) {
-    walk_triangle<GouraudTexturedRuleEightWide>(walk_vertex(v0), walk_vertex(v1), walk_vertex(v2), t, {texture_map});
+    walk_triangle<GouraudTexturedRuleEightWide>(gouraud_textured_vertex(v0), gouraud_textured_vertex(v1),
+                                                gouraud_textured_vertex(v2), t, {texture_map});
 }
 #endif
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "math/simd.h"
@@ -44,31 +45,55 @@ inline __m128i truncated_span_slopes4(__m128i difference, int32_t width) {
     return _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(difference), _mm_set1_ps(static_cast<float>(width))));
 }
 
+// A walk vertex with the values in two vectors: depth, blue, green, red, and
+// tex u, tex v, 0, 0 (the channels and the coordinates taken as unsigned
+// 16-bit values). The walk's sort swaps vertices: records of separate 32-bit
+// values were built and swapped in memory, then reloaded as vectors from the
+// narrower stores just made; vectors stay in registers.
+struct GouraudTexturedVertex {
+    ScreenPoint pos;
+    __m128i shade;
+    __m128i tex;
+};
+
+// The walk vertex of a GouraudTexVertex: the sixteen bytes hold eight 16-bit
+// fields (x, y, depth, blue, green, red, u, v), taken as one vector and
+// widened, the depth with its sign and the others without.
+static_assert(sizeof(GouraudTexVertex) == 16 && offsetof(GouraudTexVertex, depth) == 4 &&
+                  offsetof(GouraudTexVertex, light) == 6 && offsetof(GouraudTexVertex, tex) == 12,
+              "eight 16-bit fields");
+inline GouraudTexturedVertex gouraud_textured_vertex(const GouraudTexVertex& v) {
+    const __m128i fields = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&v));
+    const __m128i shade16 = _mm_srli_si128(fields, 4);
+    return {v.pos, _mm_blend_epi16(_mm_cvtepu16_epi32(shade16), _mm_cvtepi16_epi32(shade16), 0x03),
+            _mm_cvtepu16_epi32(_mm_srli_si128(fields, 12))};
+}
+
 // The walk's edge arithmetic exactly as TruncatedEdges<6> does it (depth,
-// blue, green, red, tex u and tex v, the channels and the coordinates taken as
-// unsigned 16-bit values, each * 256, every slope truncating), but with the
-// values in two vectors: a row hands its ends to the span in registers, where
-// arrays in memory, written by the walk in other widths than the span reads
-// them, stall every span's first loads. The edge slopes are four-lane
-// quotients too: a difference of 16-bit values times 256 stays below 2^24.
+// blue, green, red, tex u and tex v, each * 256, every slope truncating), but
+// with the values in two vectors: a row hands its ends to the span in
+// registers, where arrays in memory, written by the walk in other widths than
+// the span reads them, stall every span's first loads. The edge slopes are
+// four-lane quotients too: a difference of 16-bit values times 256 stays
+// below 2^24. So is the x slope's dx * 256 for |dx| <= 65535, which makes its
+// single-precision quotient truncated the integer one, without a 64-bit
+// integer division.
 struct GouraudTexturedEdges {
-    using Vertex = FixedVertex<6>;
+    using Vertex = GouraudTexturedVertex;
     struct Values {
         __m128i shade;  // depth, blue, green, red
         __m128i tex;    // tex u, tex v, 0, 0
     };
     static constexpr int X_FRACTION_BITS = 8;
 
-    static int64_t x_slope(int32_t dx, int32_t dy) { return truncated_slope<8>(dx, dy); }
-    static Values start(const Vertex& v) {
-        const auto& a = v.value;
-        return {_mm_slli_epi32(_mm_setr_epi32(a[0], a[1], a[2], a[3]), 8),
-                _mm_slli_epi32(_mm_setr_epi32(a[4], a[5], 0, 0), 8)};
+    static int64_t x_slope(int32_t dx, int32_t dy) {
+        return _mm_cvttss_si32(
+            _mm_div_ss(_mm_cvtsi32_ss(_mm_setzero_ps(), dx * 256), _mm_cvtsi32_ss(_mm_setzero_ps(), dy)));
     }
+    static Values start(const Vertex& v) { return {_mm_slli_epi32(v.shade, 8), _mm_slli_epi32(v.tex, 8)}; }
     static Values slopes(const Vertex& from, const Vertex& to, int32_t dy) {
-        const Values f = start(from), t = start(to);
-        return {truncated_span_slopes4(_mm_sub_epi32(t.shade, f.shade), dy),
-                truncated_span_slopes4(_mm_sub_epi32(t.tex, f.tex), dy)};
+        return {truncated_span_slopes4(_mm_slli_epi32(_mm_sub_epi32(to.shade, from.shade), 8), dy),
+                truncated_span_slopes4(_mm_slli_epi32(_mm_sub_epi32(to.tex, from.tex), 8), dy)};
     }
     // The low 32 bits of each product, as TruncatedEdges keeps them.
     static void advance(Values& a, const Values& slope, int32_t rows) {
