@@ -67,7 +67,7 @@ inline void ask_for_texel_line(const uint32_t* map, __m128i tex) {
 }  // namespace
 
 void GouraudTexturedRule::fill_span(const RasterTarget& t, const Constants& k, int32_t y, const SpanExtent& s,
-                                    const SpanEnd& left, const SpanEnd& right) {
+                                    SpanEnd left, SpanEnd right) {
     const SpanRow row = span_row(t, y, s.begin);
     const int32_t count = s.end - s.begin;
     // An unclipped single pixel has the left end's values and needs no slopes.
@@ -101,7 +101,7 @@ __m256i GouraudTexturedRuleEightWide::colors8(const Constants& k, const __m256i 
 }
 
 void GouraudTexturedRuleEightWide::fill_span(const RasterTarget& t, const Constants& k, int32_t y, const SpanExtent& s,
-                                             const SpanEnd& left, const SpanEnd& right) {
+                                             SpanEnd left, SpanEnd right) {
     const SpanRow row = span_row(t, y, s.begin);
     const int32_t count = s.end - s.begin;
     if (count == 1 && s.skipped() == 0) {

@@ -182,8 +182,8 @@ struct GouraudTexturedRule {
         const __m128i green_product = _mm_mullo_epi16(_mm_srli_epi16(texel, 8), green);
         return _mm_or_si128(_mm_srli_epi16(blue_red_products, 8), _mm_and_si128(green_product, _mm_set1_epi32(0xFF00)));
     }
-    static void fill_span(const RasterTarget& t, const Constants& k, int32_t y, const SpanExtent& s,
-                          const SpanEnd& left, const SpanEnd& right);
+    static void fill_span(const RasterTarget& t, const Constants& k, int32_t y, const SpanExtent& s, SpanEnd left,
+                          SpanEnd right);
 };
 
 #if TESSALINE_EIGHT_LANES
@@ -207,7 +207,7 @@ struct GouraudTexturedRuleEightWide {
     [[gnu::target("avx2")]] static __m256i colors8(const Constants& k, const __m256i (&v)[N], __m256i wanted,
                                                    uint32_t back);
     [[gnu::target("avx2")]] static void fill_span(const RasterTarget& t, const Constants& k, int32_t y,
-                                                  const SpanExtent& s, const SpanEnd& left, const SpanEnd& right);
+                                                  const SpanExtent& s, SpanEnd left, SpanEnd right);
 };
 #endif
 
