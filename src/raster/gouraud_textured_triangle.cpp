@@ -131,15 +131,20 @@ void GouraudTexturedRuleEightWide::fill_span(const RasterTarget& t, const Consta
         eight_lanes_of_value<0>(left.shade, shade_slope, at), eight_lanes_of_value<1>(left.shade, shade_slope, at),
         eight_lanes_of_value<2>(left.shade, shade_slope, at), eight_lanes_of_value<3>(left.shade, shade_slope, at),
         eight_lanes_of_value<0>(left.tex, tex_slope, at),     eight_lanes_of_value<1>(left.tex, tex_slope, at)};
-    for (int32_t i = 0;;) {
-        const DepthGroup8 g = depth_test8(row, i, count, value[0]);
-        if (any_passes(g)) store8_passing(row, i, g, value[0], colors8(k, value, g.pass, back));
-        i += 8;
-        if (i >= count) return;
-        const __m256i step[N] = {eight_step_of_value<0>(shade_slope), eight_step_of_value<1>(shade_slope),
-                                 eight_step_of_value<2>(shade_slope), eight_step_of_value<3>(shade_slope),
-                                 eight_step_of_value<0>(tex_slope),   eight_step_of_value<1>(tex_slope)};
+    DepthGroup8 g = depth_test8(row, 0, count, value[0]);
+    if (any_passes(g)) store8_passing(row, 0, g, value[0], colors8(k, value, g.pass, back));
+    if (count <= 8) return;
+    // The steps from the slopes shifted before they are spread over the
+    // lanes: spread first they would be the values' spread slopes, kept (on
+    // the stack) through every span's first group for the few longer spans.
+    const __m128i shade_step = _mm_slli_epi32(shade_slope, 3);
+    const __m128i tex_step = _mm_slli_epi32(tex_slope, 3);
+    const __m256i step[N] = {lane_to_eight<0>(shade_step), lane_to_eight<1>(shade_step), lane_to_eight<2>(shade_step),
+                             lane_to_eight<3>(shade_step), lane_to_eight<0>(tex_step),   lane_to_eight<1>(tex_step)};
+    for (int32_t i = 8; i < count; i += 8) {
         for (int a = 0; a < N; ++a) value[a] = _mm256_add_epi32(value[a], step[a]);
+        g = depth_test8(row, i, count, value[0]);
+        if (any_passes(g)) store8_passing(row, i, g, value[0], colors8(k, value, g.pass, back));
     }
 }
 #endif
