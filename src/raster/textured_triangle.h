@@ -94,7 +94,7 @@ void draw_textured_triangle_four_wide(ScreenPoint p0, int16_t z0, TexelCoord uv0
                                       const RasterTarget& t);
 
 #if TESSALINE_EIGHT_LANES
-// The same walk and ends, spans longer than eight pixels in groups of eight
+// The same walk and ends, spans of five pixels or more in groups of eight
 // (AVX2), the last with its lanes past the span's end switched off; shorter
 // ones as TexturedLanes draws them. Compiled for AVX2 by its target
 // attribute and called only where draw_textured_triangle found it at

@@ -6,18 +6,20 @@
 #include "raster/span_pixels_eight.h"
 #include "raster/textured_triangle.h"
 
-// Spans of up to eight pixels stay the four-lane ones (inlined here). Longer
-// ones go in groups of eight, the last with its lanes past the span's end
-// switched off (read and written back unchanged; their texel indices are
-// wrapped into the map as every index is): half the loop trips and loop
-// exits of groups of four. Lane k of a group at pixel i is the left end's
-// value + (skipped + i + k) * slope in 32-bit integers, which is the
-// four-lane path's (left + skipped * slope) + (i + k) * slope to the bit.
+// Spans of up to four pixels stay the four-lane ones (inlined here): a
+// single pixel or one group of four. Longer ones go in groups of eight, the
+// last with its lanes past the span's end switched off (read and written
+// back unchanged; their texel indices are wrapped into the map as every
+// index is): a span of five to eight pixels is one group and no loop, a
+// longer one takes half the loop trips of groups of four. Lane k of a group
+// at pixel i is the left end's value + (skipped + i + k) * slope in 32-bit
+// integers, which is the four-lane path's (left + skipped * slope) + (i + k)
+// * slope to the bit.
 [[gnu::target("avx2")]] void TexturedLanesEightWide::fill_span(const RasterTarget& t, const Constants& k, int32_t y,
                                                                const SpanExtent& s, SpanEnd left, SpanEnd right) {
     const int32_t count = s.end - s.begin;
     const SpanRow row = span_row(t, y, s.begin);
-    if (count <= 8 || ((count + 7) & ~7) > row.room) {
+    if (count <= 4 || ((count + 7) & ~7) > row.room) {
         TexturedLanes::fill_span(t, k, y, s, left, right);
         return;
     }

@@ -377,7 +377,7 @@ TEST(SpanKernels, GouraudLaneSpansEqualThePlainRule) {
 
 #if TESSALINE_EIGHT_LANES
 // The eight-lane textured span as the walk hands it over (run only where the
-// processor has AVX2): up to eight pixels the four-lane paths, beyond that
+// processor has AVX2): up to four pixels the four-lane paths, beyond that
 // groups of eight whose last one has lanes past the span's end switched off,
 // or the four-lane paths where that group would reach past the buffers.
 // Against the plain rule over the table of spans and longer ones up to the
