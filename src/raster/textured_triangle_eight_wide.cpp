@@ -28,15 +28,24 @@
     __m256i z = eight_lanes_of_value<0>(left, slope, at);
     __m256i u = eight_lanes_of_value<1>(left, slope, at);
     __m256i v = eight_lanes_of_value<2>(left, slope, at);
-    for (int32_t i = 0;;) {
-        const DepthGroup8 g = depth_test8(row, i, count, z);
-        if (any_passes(g)) store8_passing(row, i, g, z, gather8(k.map, wrapped_map_index8(u, v)));
-        i += 8;
-        if (i >= count) return;
-        z = _mm256_add_epi32(z, eight_step_of_value<0>(slope));
-        u = _mm256_add_epi32(u, eight_step_of_value<1>(slope));
-        v = _mm256_add_epi32(v, eight_step_of_value<2>(slope));
+    // The whole groups before the last need no lanes switched off: a span of
+    // five to eight pixels is the last group alone, without a loop to leave.
+    int32_t i = 0;
+    if (count > 8) {
+        const __m256i dz = eight_step_of_value<0>(slope), du = eight_step_of_value<1>(slope),
+                      dv = eight_step_of_value<2>(slope);
+        do {
+            const __m256i stored = load8(row.depth + i);
+            const DepthGroup8 g = {stored, _mm256_cmpgt_epi32(stored, z)};
+            if (any_passes(g)) store8_passing(row, i, g, z, gather8(k.map, wrapped_map_index8(u, v)));
+            i += 8;
+            z = _mm256_add_epi32(z, dz);
+            u = _mm256_add_epi32(u, du);
+            v = _mm256_add_epi32(v, dv);
+        } while (count - i > 8);
     }
+    const DepthGroup8 g = depth_test8(row, i, count, z);
+    if (any_passes(g)) store8_passing(row, i, g, z, gather8(k.map, wrapped_map_index8(u, v)));
 }
 
 // Walk, span set-up and span fill compiled as one function, as on the
