@@ -273,6 +273,7 @@ Measurement measure_model(int model, const BenchOptions& o) {
     AngleX = o.angles[0];
     AngleY = o.angles[1];
     AngleZ = o.angles[2];
+    // Only the clear color: what the frame clear keeps track of stays true.
     std::fill_n(ColorBuffer, size_t(RenderWidth) * RenderHeight, 0u);
     std::vector<double> times(size_t(o.frames));
     for (int i = 0; i < o.warmup + o.frames; ++i) {
@@ -302,6 +303,8 @@ void report_clear_floor(const BenchOptions& o) {
     const size_t pixels = size_t(RenderWidth) * RenderHeight;
     std::vector<double> clear(size_t(o.frames)), floor(size_t(o.frames));
     for (int i = 0; i < o.warmup + o.frames; ++i) {
+        // The whole clear, as after any write the frame did not make.
+        invalidate_frame_clear();
         auto start = std::chrono::steady_clock::now();
         clear_frame_buffers();
         const double clear_ms = elapsed_ms(start);

@@ -115,6 +115,8 @@ void clear_pick_buffer() {
 }
 
 void draw_edit_markers(uint8_t mode) {
+    // Markers are drawn over the frame, outside what its clear keeps track of.
+    invalidate_frame_clear();
     if (mode == EDIT_VERTEX) {
         draw_vertex_markers();
     } else if (mode == EDIT_FACE) {

@@ -74,10 +74,11 @@ uint32_t face_color(const Vec3& na, const Vec3& nb, const Vec3& nc) {
 
 namespace {
 
-void draw_segment_outline() {
+// Returns the pixels the outline covers, empty when none is drawn.
+PixelRect draw_segment_outline() {
     const uint8_t object = FrameSettings.current_object;
     if (object < 3) {
-        return;
+        return {};
     }
     const int s = FrameSettings.segment_vertex_count;
     int first = 0, last = 0;  // inclusive
@@ -94,7 +95,7 @@ void draw_segment_outline() {
     // Only vertices that exist are read.
     last = std::min(last, int(Mesh.vertex_count) - 1);
     if (first > last) {
-        return;
+        return {};
     }
     float xmin = TransformedPosition[first].x, xmax = xmin;
     float ymin = TransformedPosition[first].y, ymax = ymin;
@@ -109,15 +110,39 @@ void draw_segment_outline() {
     // clamped on both sides so the outline stays inside the ColorBuffer. A
     // view of fewer than four columns or rows has no room for an outline.
     if (hx < 1.0f || hy < 1.0f || !(xmax >= 1.0f && ymax >= 1.0f && xmin <= hx && ymin <= hy)) {
-        return;
+        return {};
     }
     xmin = std::clamp(xmin, 1.0f, hx);
     ymin = std::clamp(ymin, 1.0f, hy);
     xmax = std::clamp(xmax, 1.0f, hx);
     ymax = std::clamp(ymax, 1.0f, hy);
     LineTarget = {ColorBuffer, RenderWidth, RenderHeight, LINE_COLOR};
-    draw_box_outline(int32_t(std::nearbyint(xmin)), int32_t(std::nearbyint(ymin)), int32_t(std::nearbyint(xmax)),
-                     int32_t(std::nearbyint(ymax)));
+    const PixelRect box = {int32_t(std::nearbyint(xmin)), int32_t(std::nearbyint(ymin)),
+                           int32_t(std::nearbyint(xmax)), int32_t(std::nearbyint(ymax))};
+    draw_box_outline(box.x0, box.y0, box.x1, box.y1);
+    return {box.x0, box.y0, box.x1 + 1, box.y1 + 1};  // the corners inclusive
+}
+
+PixelRect clamp_to_view(const PixelRect& r) {
+    const int32_t w = RenderWidth, h = RenderHeight;
+    return {std::clamp(r.x0, 0, w), std::clamp(r.y0, 0, h), std::clamp(r.x1, 0, w), std::clamp(r.y1, 0, h)};
+}
+
+// A bound of every pixel the face functions can write for faces whose
+// rounded points lie in `points` (the face functions see nothing else).
+// Nodes are the points themselves, lines run between two of them, and a
+// triangle's rows run from its top vertex to the row above its bottom one.
+// With truncated x slopes every row end lies between its vertices' x. A
+// rounded x slope (X_SLOPE_ROUNDED) is the quotient rounded once to single
+// precision (below 2^24, so by at most half a unit) and once to an integer
+// (half a unit): at most 1/256 pixel per row, carried over at most the
+// rows of the rectangle. Two more pixels cover the floor of the row ends.
+PixelRect faces_bound(const PixelRect& points) {
+    if (points.x0 >= points.x1 || points.y0 >= points.y1) {
+        return {};
+    }
+    const int32_t pad = (points.y1 - points.y0) / 256 + 2;
+    return clamp_to_view({points.x0 - pad, points.y0, points.x1 + pad, points.y1});
 }
 
 }  // namespace
@@ -127,16 +152,26 @@ ScreenVertex ScreenVertices[UINT16_MAX + 1];
 // Lanes x, y, z (and the next record's first float, ignored) rounded as
 // round_screen_coordinate does it: to nearest even in the default mode, and
 // -32768 for anything outside the 16-bit range or not a number.
-void round_screen_vertices(int count) {
+PixelRect round_screen_vertices(int count) {
     const __m128 low = _mm_set1_ps(-32768.0f), high = _mm_set1_ps(32767.0f);
     const __m128i outside = _mm_set1_epi32(-32768);
+    __m128i least = _mm_set1_epi16(INT16_MAX), most = _mm_set1_epi16(INT16_MIN);
     for (int i = 0; i < count; ++i) {
         // Reads 16 bytes from a 12-byte record: the array's slack covers the last one.
         const __m128 r = _mm_round_ps(_mm_loadu_ps(&TransformedPosition[i].x), _MM_FROUND_CUR_DIRECTION);
         const __m128 inside = _mm_and_ps(_mm_cmpge_ps(r, low), _mm_cmple_ps(r, high));
         const __m128i v = _mm_blendv_epi8(outside, _mm_cvtps_epi32(r), _mm_castps_si128(inside));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(&ScreenVertices[i]), _mm_packs_epi32(v, v));
+        const __m128i packed = _mm_packs_epi32(v, v);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(&ScreenVertices[i]), packed);
+        least = _mm_min_epi16(least, packed);
+        most = _mm_max_epi16(most, packed);
     }
+    if (count <= 0) {
+        return {};
+    }
+    // Lanes 0 and 1 are x and y.
+    return {int16_t(_mm_extract_epi16(least, 0)), int16_t(_mm_extract_epi16(least, 1)),
+            int16_t(_mm_extract_epi16(most, 0)) + 1, int16_t(_mm_extract_epi16(most, 1)) + 1};
 }
 
 MapCoord VertexMapCoord[UINT16_MAX + 1];
@@ -187,9 +222,9 @@ void draw_faces() {
     const FaceLoop draw_each = model < DRAW_MODEL_COUNT ? DrawModels[model].draw_faces : nullptr;
     const int vertex_count = Mesh.vertex_count;
     if (draw_each) {
-        round_screen_vertices(vertex_count);
+        mark_frame_written(faces_bound(round_screen_vertices(vertex_count)));
         if (DrawModels[model].prepare_vertices) DrawModels[model].prepare_vertices(vertex_count);
         draw_each(target, vertex_count);
     }
-    draw_segment_outline();
+    mark_frame_written(draw_segment_outline());
 }

@@ -36,9 +36,15 @@ struct ScreenVertex {
     int16_t unused;
 };
 extern ScreenVertex ScreenVertices[UINT16_MAX + 1];
+// Pixels [x0, x1) x [y0, y1); empty when x0 >= x1 or y0 >= y1.
+struct PixelRect {
+    int32_t x0, y0, x1, y1;
+};
+
 // ScreenVertices[0 .. count - 1] from TransformedPosition, each coordinate as
-// round_screen_coordinate gives it.
-void round_screen_vertices(int count);
+// round_screen_coordinate gives it. Returns the smallest rectangle holding
+// every rounded point (x, y), -32768 markers included; empty for no vertex.
+PixelRect round_screen_vertices(int count);
 
 // Per-vertex values a draw model asks for (its prepare_vertices), formed once
 // per frame rather than once for each face the vertex belongs to: the map
@@ -84,5 +90,6 @@ void draw_each_face(const RasterTarget& target, int vertex_count) {
 }
 
 // Every face in face order to its draw model's face loop, then the outline
-// of the current profile segment.
+// of the current profile segment. Adds a rectangle holding every pixel this
+// may write to the frame clear's record (mark_frame_written).
 void draw_faces();

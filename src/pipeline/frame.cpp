@@ -25,6 +25,8 @@ ViewPoint DragStart = {0, 0};
 ViewPoint DragCurrent = {0, 0};
 
 void motion_blur(int passes) {
+    // The blurred image is not the clear color.
+    invalidate_frame_clear();
     const size_t w = RenderWidth;
     const size_t total = w * RenderHeight;
     uint32_t* p = ColorBuffer;
@@ -123,16 +125,59 @@ void fill_color_and_depth(uint32_t* color, int32_t* depth, size_t pixels, int32_
     std::fill(depth + i, depth + pixels, depth_value);
 }
 
+// A rectangle wider than 3/5 of the view is cleared as whole rows: pieces of
+// rows cost more per byte than one run. Measured in the frame, pieces of 0.65
+// of each row took longer than the whole rows, pieces of 0.4 about 0.65 of
+// their time.
+constexpr size_t WHOLE_ROWS_NUMERATOR = 3;
+constexpr size_t WHOLE_ROWS_DENOMINATOR = 5;
+
 }  // namespace
 
+FrameClearRecord FrameClear = {};
+
+void invalidate_frame_clear() {
+    FrameClear.valid = false;
+}
+
+void mark_frame_written(const PixelRect& r) {
+    PixelRect& w = FrameClear.written;
+    if (r.x0 >= r.x1 || r.y0 >= r.y1) return;
+    if (w.x0 >= w.x1 || w.y0 >= w.y1) {
+        w = r;
+        return;
+    }
+    w = {std::min(w.x0, r.x0), std::min(w.y0, r.y0), std::max(w.x1, r.x1), std::max(w.y1, r.y1)};
+}
+
 void clear_frame_buffers() {
-    const size_t pixels = size_t(RenderWidth) * RenderHeight;
+    const size_t width = RenderWidth;
+    const size_t pixels = width * RenderHeight;
     const uint8_t model = FrameSettings.draw_model;
     const int32_t depth_value = model < DRAW_MODEL_COUNT && DrawModels[model].depth_clear == DepthClear::float_
                                     ? std::bit_cast<int32_t>(DEPTH_CLEAR_FLOAT)
                                     : DEPTH_CLEAR_FIXED;
     if (FrameSettings.motion_blur == 1) {
-        fill_color_and_depth(ColorBuffer, DepthBuffer, pixels, depth_value);
+        const FrameClearRecord& last = FrameClear;
+        if (last.valid && last.color == ColorBuffer && last.depth == DepthBuffer && last.width == RenderWidth &&
+            last.height == RenderHeight && last.depth_value == depth_value) {
+            // Everything outside the rectangle already holds the clear values.
+            const PixelRect r = last.written;
+            const size_t columns = r.x1 > r.x0 ? size_t(r.x1 - r.x0) : 0;
+            if (columns * WHOLE_ROWS_DENOMINATOR > width * WHOLE_ROWS_NUMERATOR) {
+                // Its rows whole, in one run.
+                const size_t at = size_t(r.y0) * width;
+                fill_color_and_depth(ColorBuffer + at, DepthBuffer + at, size_t(r.y1 - r.y0) * width, depth_value);
+            } else {
+                for (int32_t y = r.y0; columns > 0 && y < r.y1; ++y) {
+                    const size_t at = size_t(y) * width + size_t(r.x0);
+                    fill_color_and_depth(ColorBuffer + at, DepthBuffer + at, columns, depth_value);
+                }
+            }
+        } else {
+            fill_color_and_depth(ColorBuffer, DepthBuffer, pixels, depth_value);
+        }
+        FrameClear = {true, ColorBuffer, DepthBuffer, RenderWidth, RenderHeight, depth_value, {}};
     } else {
         motion_blur(1);
         std::fill_n(DepthBuffer, pixels, depth_value);
@@ -163,6 +208,8 @@ void render_frame() {
     // without the drag display.
     if (model == MODEL_SHADOW) {
         shadow_pass();
+        // The floor covers the view.
+        mark_frame_written({0, 0, int32_t(RenderWidth), int32_t(RenderHeight)});
     }
 
     show_drag(TransformedPosition);

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "math/kernels.h"
+#include "pipeline/face_loop.h"
 
 // Rotation counters, 0..255 each; a full turn takes 256 frames.
 extern int32_t AngleX, AngleY, AngleZ;
@@ -48,7 +49,28 @@ void render_frame();
 // vertex_count entries of out.
 void transform_at_scale(float scale, Vec3* out);
 // The first two steps of a frame: the ColorBuffer cleared (or blurred, as
-// "mot. blur" says) and the DepthBuffer cleared for the draw model.
+// "mot. blur" says) and the DepthBuffer cleared for the draw model. A clear
+// that finds the buffers as FrameClear describes them clears only its
+// rectangle.
 void clear_frame_buffers();
+
+// What the last clear left: while valid, the ColorBuffer at `color` holds 0
+// and the DepthBuffer at `depth` holds depth_value at every pixel of the
+// width x height view outside `written`, the pixels drawn since (a bound,
+// kept by the pipeline's own drawing through mark_frame_written). Anything
+// else that writes either buffer, or gives one back or replaces it, calls
+// invalidate_frame_clear, and the next clear is a whole one.
+struct FrameClearRecord {
+    bool valid;
+    uint32_t* color;
+    int32_t* depth;
+    uint16_t width, height;
+    int32_t depth_value;
+    PixelRect written;
+};
+extern FrameClearRecord FrameClear;
+void invalidate_frame_clear();
+// Adds pixels the frame may have written (inside the view) to FrameClear.
+void mark_frame_written(const PixelRect& r);
 // Smears and fades the ColorBuffer in place, passes times.
 void motion_blur(int passes);

@@ -85,6 +85,7 @@ void render_gallery(GallerySheet& sheet) {
         // Every model starts from a black view, so a blurring setting smears
         // nothing left over from the model before.
         std::fill_n(ColorBuffer, size_t(w) * h, 0u);
+        invalidate_frame_clear();
         FrameSettings.draw_model = uint8_t(m);
         render_frame();
         for (int r = 0; r < h; ++r) {
@@ -134,6 +135,8 @@ bool render_current_gallery(GallerySheet& sheet) {
     const ViewState view = current_view_state();
     const size_t view_pixels = size_t(view.render_width) * view.render_height;
     const size_t tile_pixels = size_t(GALLERY_TILE_WIDTH) * GALLERY_TILE_HEIGHT;
+    // The tiles' buffers are new (zero depth) and may lie where earlier ones were.
+    invalidate_frame_clear();
     try {
         std::vector<uint32_t> color(tile_pixels), kept_image(view.color, view.color + view_pixels);
         std::vector<int32_t> depth(tile_pixels);
@@ -154,10 +157,12 @@ bool render_current_gallery(GallerySheet& sheet) {
         // put back as it was, since a blurring frame would have changed it.
         render_frame();
         std::copy(kept_image.begin(), kept_image.end(), ColorBuffer);
+        invalidate_frame_clear();
         sheet = std::move(drawn);
         return true;
     } catch (const std::bad_alloc&) {
         restore_view_state(view);
+        invalidate_frame_clear();
         return false;
     }
 }

@@ -28,6 +28,8 @@ StartUpTimesRecord StartUpTimes = {0.0};
 int ExitCode = 0;
 
 void release_view_buffers() {
+    // A buffer allocated later may come back at the same address.
+    invalidate_frame_clear();
     platform_release(ColorBuffer);
     platform_release(DepthBuffer);
     platform_release(PickBuffer);
@@ -39,6 +41,8 @@ void release_view_buffers() {
 }
 
 bool allocate_view_buffers() {
+    // New buffers hold zeros, not the clear values, wherever they lie.
+    invalidate_frame_clear();
     const size_t pixels = size_t(RenderWidth) * RenderHeight;
     ColorBuffer = static_cast<uint32_t*>(platform_allocate_zeroed(pixels * 4));
     DepthBuffer = ColorBuffer ? static_cast<int32_t*>(platform_allocate_zeroed(pixels * 4)) : nullptr;
@@ -252,6 +256,7 @@ int frame_loop() {
 }
 
 int shut_down(int code) {
+    invalidate_frame_clear();
     platform_release(ColorBuffer);
     ColorBuffer = nullptr;
     release_mesh_arrays();

@@ -428,6 +428,7 @@ TEST_F(FrameTest, ClearWritesEveryEntryOfBothBuffersAndNothingBeside) {
         for (const uint8_t model : {MODEL_GOURAUD, MODEL_FLAT_FLOAT_DEPTH}) {
             std::fill_n(ColorBuffer, pixels(), 0x12345678u);
             std::fill_n(DepthBuffer, pixels(), -1);
+            invalidate_frame_clear();
             FrameSettings.draw_model = model;
             clear_frame_buffers();
             const int32_t expected = model == MODEL_GOURAUD ? DEPTH_CLEAR_FIXED : std::bit_cast<int32_t>(6000.1f);
