@@ -5,7 +5,6 @@
 #pragma once
 
 #include <array>
-#include <cstddef>
 #include <cstdint>
 
 #include "math/simd.h"
@@ -56,17 +55,12 @@ struct GouraudTexturedVertex {
     __m128i tex;
 };
 
-// The walk vertex of a GouraudTexVertex: the sixteen bytes hold eight 16-bit
-// fields (x, y, depth, blue, green, red, u, v), taken as one vector and
-// widened, the depth with its sign and the others without.
-static_assert(sizeof(GouraudTexVertex) == 16 && offsetof(GouraudTexVertex, depth) == 4 &&
-                  offsetof(GouraudTexVertex, light) == 6 && offsetof(GouraudTexVertex, tex) == 12,
-              "eight 16-bit fields");
+// The walk vertex of a GouraudTexVertex, read field by field: the caller has
+// just stored the fields one by one, and one wider load spanning several of
+// those stores would wait for them to reach the cache.
 inline GouraudTexturedVertex gouraud_textured_vertex(const GouraudTexVertex& v) {
-    const __m128i fields = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&v));
-    const __m128i shade16 = _mm_srli_si128(fields, 4);
-    return {v.pos, _mm_blend_epi16(_mm_cvtepu16_epi32(shade16), _mm_cvtepi16_epi32(shade16), 0x03),
-            _mm_cvtepu16_epi32(_mm_srli_si128(fields, 12))};
+    return {v.pos, _mm_setr_epi32(v.depth, v.light.blue, v.light.green, v.light.red),
+            _mm_setr_epi32(static_cast<uint16_t>(v.tex.u), static_cast<uint16_t>(v.tex.v), 0, 0)};
 }
 
 // The walk's edge arithmetic exactly as TruncatedEdges<6> does it (depth,
