@@ -114,9 +114,19 @@ namespace {
 // can write without first reading what it replaces (measured at the speed of
 // a non-temporal fill, where a fill of each buffer on its own runs at about
 // 1.4 times that), while the lines stay in the cache for the frame.
+//
+// The bursts start at a cache line of the color buffer; the depth buffer,
+// allocated the same way and of the same size, usually has its lines at the
+// same pixels. A start in the middle of a line (where the allocator's header
+// puts the buffers, and where most rows of a rectangle begin) spreads every
+// burst over two lines: measured, the rectangles' clears took 6 to 17 %
+// longer that way, the whole clear no longer.
 void fill_color_and_depth(uint32_t* color, int32_t* depth, size_t pixels, int32_t depth_value) {
     const __m128i c = _mm_setzero_si128(), z = _mm_set1_epi32(depth_value);
-    size_t i = 0;
+    const size_t head = std::min(pixels, ((64 - (reinterpret_cast<uintptr_t>(color) & 63)) & 63) / 4);
+    std::fill(color, color + head, 0u);
+    std::fill(depth, depth + head, depth_value);
+    size_t i = head;
     for (; i + 16 <= pixels; i += 16) {
         for (size_t k = 0; k < 16; k += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(color + i + k), c);
         for (size_t k = 0; k < 16; k += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(depth + i + k), z);
