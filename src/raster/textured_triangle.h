@@ -155,6 +155,17 @@ inline TexturedGroups textured_groups(const SpanRow& row, const TexturedLanes::C
     return groups;
 }
 
+// The group handed back by textured_groups as the last of a span of count
+// pixels, its lanes from the span's end on switched off.
+inline void draw_last_texel_group(const SpanRow& row, const TexturedLanes::Constants& k, const TexturedGroups& groups,
+                                  int32_t count) {
+    DepthGroup g = depth_test4(row, groups.at, groups.value[0]);
+    g.pass = _mm_and_si128(g.pass, _mm_cmpgt_epi32(_mm_set1_epi32(count - groups.at), _mm_setr_epi32(0, 1, 2, 3)));
+    if (!_mm_testz_si128(g.pass, g.pass)) {
+        store4_passing(row, groups.at, g, groups.value[0], TexturedRule::colors4(k, groups.value));
+    }
+}
+
 // A third of the spans of a finely divided mesh are under four pixels and
 // never reach a group, a seventh are a single pixel: those skip the set-up of
 // the lanes, and an unclipped single pixel needs no slopes at all, since
@@ -179,12 +190,7 @@ inline void TexturedLanes::fill_span(const RasterTarget& t, const Constants& k, 
     // Where that group would reach past the buffers, the count mod 4
     // remaining pixels go one at a time instead.
     if (((count + 3) & ~3) <= row.room) {
-        TexturedGroups groups = textured_groups(row, k, value, slope, count - 4);
-        DepthGroup g = depth_test4(row, groups.at, groups.value[0]);
-        g.pass = _mm_and_si128(g.pass, _mm_cmpgt_epi32(_mm_set1_epi32(count - groups.at), _mm_setr_epi32(0, 1, 2, 3)));
-        if (!_mm_testz_si128(g.pass, g.pass)) {
-            store4_passing(row, groups.at, g, groups.value[0], TexturedRule::colors4(k, groups.value));
-        }
+        draw_last_texel_group(row, k, textured_groups(row, k, value, slope, count - 4), count);
         return;
     }
     int32_t i = 0;

@@ -19,6 +19,16 @@
                                                                const SpanExtent& s, SpanEnd left, SpanEnd right) {
     const int32_t count = s.end - s.begin;
     const SpanRow row = span_row(t, y, s.begin);
+    if (count <= 4 && row.room >= 4) {
+        if (count == 1 && s.skipped() == 0) {
+            plot_texel(row, k.map, 0, left);
+            return;
+        }
+        const __m128i slope = truncated_span_slopes4(_mm_sub_epi32(right, left), s.width());
+        const __m128i value = _mm_add_epi32(left, _mm_mullo_epi32(slope, _mm_set1_epi32(s.skipped())));
+        draw_last_texel_group(row, k, textured_groups(row, k, value, slope, 0), count);
+        return;
+    }
     if (count <= 4 || ((count + 7) & ~7) > row.room) {
         TexturedLanes::fill_span(t, k, y, s, left, right);
         return;
