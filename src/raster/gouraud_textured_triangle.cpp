@@ -100,8 +100,36 @@ __m256i GouraudTexturedRuleEightWide::colors8(const Constants& k, const __m256i 
                            _mm256_and_si256(green_product, _mm256_set1_epi32(0xFF00)));
 }
 
-void GouraudTexturedRuleEightWide::fill_span(const RasterTarget& t, const Constants& k, int32_t y, const SpanExtent& s,
-                                             SpanEnd left, SpanEnd right) {
+namespace {
+
+// The colors of eight pixels whose light values, each below 2^16, lie side by
+// side in 16-bit lanes: blue and red in one value (blue in the low half),
+// green in the low half of another. Each whole channel is then its 16-bit
+// lane shifted right by 8, at most 255, as colors8 limits it.
+[[gnu::target("avx2")]] inline __m256i colors8_of_light_bytes(const GouraudTexturedRule::Constants& k, __m256i blue_red,
+                                                              __m256i green, __m256i u, __m256i v, __m256i wanted,
+                                                              uint32_t back) {
+    const __m256i texel = texels8(k.texture_map, wrapped_map_index8(u, v), wanted, back);
+    const __m256i blue_red_products =
+        _mm256_mullo_epi16(_mm256_and_si256(texel, _mm256_set1_epi32(0x00FF00FF)), _mm256_srli_epi16(blue_red, 8));
+    const __m256i green_product = _mm256_mullo_epi16(
+        _mm256_and_si256(_mm256_srli_epi32(texel, 8), _mm256_set1_epi32(0xFF)), _mm256_srli_epi32(green, 8));
+    return _mm256_or_si256(_mm256_srli_epi16(blue_red_products, 8),
+                           _mm256_and_si256(green_product, _mm256_set1_epi32(0xFF00)));
+}
+
+// Lane 1 of v plus lane 3 shifted left by 16 (blue and red side by side).
+inline __m128i blue_red_lane(__m128i v) {
+    return _mm_add_epi32(v, _mm_slli_epi32(_mm_srli_si128(v, 8), 16));
+}
+
+// The eight-lane span of GouraudTexturedRuleEightWide, or with LIGHT_BYTES
+// that of GouraudTexturedRuleEightWideLightBytes.
+template <bool LIGHT_BYTES>
+[[gnu::target("avx2")]] inline void fill_eight_wide(const RasterTarget& t, const GouraudTexturedRule::Constants& k,
+                                                    int32_t y, const SpanExtent& s, GouraudTexturedEdges::Values left,
+                                                    GouraudTexturedEdges::Values right) {
+    constexpr int N = GouraudTexturedRule::N;
     const SpanRow row = span_row(t, y, s.begin);
     const int32_t count = s.end - s.begin;
     if (count == 1 && s.skipped() == 0) {
@@ -127,25 +155,71 @@ void GouraudTexturedRuleEightWide::fill_span(const RasterTarget& t, const Consta
     // right of it: a left clip needs no products of its own.
     const __m256i at = _mm256_add_epi32(lane, _mm256_set1_epi32(s.skipped()));
     const uint32_t back = _mm_cvtsi128_si32(tex_slope) < 0 ? 7 : 0;
-    __m256i value[N] = {
-        eight_lanes_of_value<0>(left.shade, shade_slope, at), eight_lanes_of_value<1>(left.shade, shade_slope, at),
-        eight_lanes_of_value<2>(left.shade, shade_slope, at), eight_lanes_of_value<3>(left.shade, shade_slope, at),
-        eight_lanes_of_value<0>(left.tex, tex_slope, at),     eight_lanes_of_value<1>(left.tex, tex_slope, at)};
-    DepthGroup8 g = depth_test8(row, 0, count, value[0]);
-    if (any_passes(g)) store8_passing(row, 0, g, value[0], colors8(k, value, g.pass, back));
-    if (count <= 8) return;
-    // The steps from the slopes shifted before they are spread over the
-    // lanes: spread first they would be the values' spread slopes, kept (on
-    // the stack) through every span's first group for the few longer spans.
-    const __m128i shade_step = _mm_slli_epi32(shade_slope, 3);
-    const __m128i tex_step = _mm_slli_epi32(tex_slope, 3);
-    const __m256i step[N] = {lane_to_eight<0>(shade_step), lane_to_eight<1>(shade_step), lane_to_eight<2>(shade_step),
-                             lane_to_eight<3>(shade_step), lane_to_eight<0>(tex_step),   lane_to_eight<1>(tex_step)};
-    for (int32_t i = 8; i < count; i += 8) {
-        for (int a = 0; a < N; ++a) value[a] = _mm256_add_epi32(value[a], step[a]);
-        g = depth_test8(row, i, count, value[0]);
-        if (any_passes(g)) store8_passing(row, i, g, value[0], colors8(k, value, g.pass, back));
+    // The steps are spread from the slopes shifted first: spread slopes
+    // shared with the lanes' set-up would be kept (on the stack) through every
+    // span's first group for the few spans longer than eight pixels.
+    if constexpr (LIGHT_BYTES) {
+        // blue + red * 65536 is linear in the pixel as both are, in wrapping
+        // 32-bit arithmetic; with blue in 0 .. 65535 its low half is blue and
+        // its high half red (mod 65536, which holds red too).
+        const __m128i packed = blue_red_lane(left.shade), packed_slope = blue_red_lane(shade_slope);
+        __m256i z = eight_lanes_of_value<0>(left.shade, shade_slope, at);
+        __m256i blue_red = eight_lanes_of_value<1>(packed, packed_slope, at);
+        __m256i green = eight_lanes_of_value<2>(left.shade, shade_slope, at);
+        __m256i u = eight_lanes_of_value<0>(left.tex, tex_slope, at);
+        __m256i v = eight_lanes_of_value<1>(left.tex, tex_slope, at);
+        DepthGroup8 g = depth_test8(row, 0, count, z);
+        if (any_passes(g)) store8_passing(row, 0, g, z, colors8_of_light_bytes(k, blue_red, green, u, v, g.pass, back));
+        if (count <= 8) return;
+        const __m128i shade_step = _mm_slli_epi32(shade_slope, 3);
+        const __m128i packed_step = _mm_slli_epi32(packed_slope, 3);
+        const __m128i tex_step = _mm_slli_epi32(tex_slope, 3);
+        const __m256i z_step = lane_to_eight<0>(shade_step), blue_red_step = lane_to_eight<1>(packed_step),
+                      green_step = lane_to_eight<2>(shade_step), u_step = lane_to_eight<0>(tex_step),
+                      v_step = lane_to_eight<1>(tex_step);
+        for (int32_t i = 8; i < count; i += 8) {
+            z = _mm256_add_epi32(z, z_step);
+            blue_red = _mm256_add_epi32(blue_red, blue_red_step);
+            green = _mm256_add_epi32(green, green_step);
+            u = _mm256_add_epi32(u, u_step);
+            v = _mm256_add_epi32(v, v_step);
+            g = depth_test8(row, i, count, z);
+            if (any_passes(g))
+                store8_passing(row, i, g, z, colors8_of_light_bytes(k, blue_red, green, u, v, g.pass, back));
+        }
+    } else {
+        __m256i value[N] = {
+            eight_lanes_of_value<0>(left.shade, shade_slope, at), eight_lanes_of_value<1>(left.shade, shade_slope, at),
+            eight_lanes_of_value<2>(left.shade, shade_slope, at), eight_lanes_of_value<3>(left.shade, shade_slope, at),
+            eight_lanes_of_value<0>(left.tex, tex_slope, at),     eight_lanes_of_value<1>(left.tex, tex_slope, at)};
+        DepthGroup8 g = depth_test8(row, 0, count, value[0]);
+        if (any_passes(g))
+            store8_passing(row, 0, g, value[0], GouraudTexturedRuleEightWide::colors8(k, value, g.pass, back));
+        if (count <= 8) return;
+        const __m128i shade_step = _mm_slli_epi32(shade_slope, 3);
+        const __m128i tex_step = _mm_slli_epi32(tex_slope, 3);
+        const __m256i step[N] = {lane_to_eight<0>(shade_step), lane_to_eight<1>(shade_step),
+                                 lane_to_eight<2>(shade_step), lane_to_eight<3>(shade_step),
+                                 lane_to_eight<0>(tex_step),   lane_to_eight<1>(tex_step)};
+        for (int32_t i = 8; i < count; i += 8) {
+            for (int a = 0; a < N; ++a) value[a] = _mm256_add_epi32(value[a], step[a]);
+            g = depth_test8(row, i, count, value[0]);
+            if (any_passes(g))
+                store8_passing(row, i, g, value[0], GouraudTexturedRuleEightWide::colors8(k, value, g.pass, back));
+        }
     }
+}
+
+}  // namespace
+
+void GouraudTexturedRuleEightWide::fill_span(const RasterTarget& t, const Constants& k, int32_t y, const SpanExtent& s,
+                                             SpanEnd left, SpanEnd right) {
+    fill_eight_wide<false>(t, k, y, s, left, right);
+}
+
+void GouraudTexturedRuleEightWideLightBytes::fill_span(const RasterTarget& t, const Constants& k, int32_t y,
+                                                       const SpanExtent& s, SpanEnd left, SpanEnd right) {
+    fill_eight_wide<true>(t, k, y, s, left, right);
 }
 #endif
 
@@ -174,8 +248,19 @@ const bool EIGHT_WIDE = cpu_has_avx2();
                                                                                      const GouraudTexVertex& v2,
                                                                                      const uint32_t* texture_map,
                                                                                      const RasterTarget& t) {
-    walk_triangle<GouraudTexturedRuleEightWide>(gouraud_textured_vertex(v0), gouraud_textured_vertex(v1),
-                                                gouraud_textured_vertex(v2), t, {texture_map});
+    // The frame hands in lights of 0..255, whose every interpolated value
+    // fits in 16 bits; the eight-lane spans then carry blue and red in one
+    // register and need no limits.
+    const bool light_bytes = ((v0.light.blue | v0.light.green | v0.light.red | v1.light.blue | v1.light.green |
+                               v1.light.red | v2.light.blue | v2.light.green | v2.light.red) &
+                              ~0xFF) == 0;
+    if (light_bytes) {
+        walk_triangle<GouraudTexturedRuleEightWideLightBytes>(gouraud_textured_vertex(v0), gouraud_textured_vertex(v1),
+                                                              gouraud_textured_vertex(v2), t, {texture_map});
+    } else {
+        walk_triangle<GouraudTexturedRuleEightWide>(gouraud_textured_vertex(v0), gouraud_textured_vertex(v1),
+                                                    gouraud_textured_vertex(v2), t, {texture_map});
+    }
 }
 #endif
 

@@ -203,6 +203,21 @@ struct GouraudTexturedRuleEightWide {
     [[gnu::target("avx2")]] static void fill_span(const RasterTarget& t, const Constants& k, int32_t y,
                                                   const SpanExtent& s, SpanEnd left, SpanEnd right);
 };
+
+// The same for spans whose light values all lie in 0 .. 65535 (those of
+// vertex lights of 0..255): blue and red side by side in the 16-bit halves of
+// one value, no channel beyond 255, so no limits; the pixels are those of the
+// plain rule for such spans.
+struct GouraudTexturedRuleEightWideLightBytes {
+    using Edges = GouraudTexturedEdges;
+    using Constants = GouraudTexturedRule::Constants;
+    using SpanEnd = Edges::Values;
+    static constexpr int32_t FIRST_ROW = GouraudTexturedRule::FIRST_ROW;
+
+    static SpanEnd span_end(const Edges::Values& v) { return v; }
+    [[gnu::target("avx2")]] static void fill_span(const RasterTarget& t, const Constants& k, int32_t y,
+                                                  const SpanExtent& s, SpanEnd left, SpanEnd right);
+};
 #endif
 
 // draw_gouraud_textured_triangle's two paths, chosen once at start-up: groups

@@ -450,6 +450,13 @@ TEST(GouraudTexturedTriangle, EightLaneSpansOnAMagnifiedTextureFollowThePixelRul
     if (!cpu_has_avx2()) GTEST_SKIP() << "the processor has no AVX2";
     expect_close_texel_spans_follow_the_pixel_rule<GouraudTexturedRuleEightWide>();
 }
+
+// The spans of lights of 0..255, blue and red in one register: every light
+// value of these spans lies in 0 .. 255 * 256.
+TEST(GouraudTexturedTriangle, EightLaneSpansOfLightBytesFollowThePixelRule) {
+    if (!cpu_has_avx2()) GTEST_SKIP() << "the processor has no AVX2";
+    expect_close_texel_spans_follow_the_pixel_rule<GouraudTexturedRuleEightWideLightBytes>();
+}
 #endif
 
 // The four-lane quotient truncates exactly as integer division does for every
