@@ -35,21 +35,58 @@ inline __m128i step_of_value(__m128i slopes) {
     return _mm_slli_epi32(_mm_shuffle_epi32(slopes, A * 0x55), 2);
 }
 
-// Groups of four from the left, the count mod 4 remaining pixels one by one.
+// Lane 1 of v plus lane 3 shifted left by 16 (blue and red side by side).
+inline __m128i blue_red_lane(__m128i v) {
+    return _mm_add_epi32(v, _mm_slli_epi32(_mm_srli_si128(v, 8), 16));
+}
+
+// The colors of four pixels whose light values, each below 2^16, lie side by
+// side in 16-bit lanes (v: depth, blue + red * 65536, green, tex u, tex v):
+// each whole channel is its 16-bit lane shifted right by 8, at most 255, as
+// GouraudTexturedRule::colors4 limits it.
+inline __m128i colors4_of_light_bytes(const GouraudTexturedRule::Constants& k, const __m128i (&v)[5]) {
+    const __m128i texel = gather4(k.texture_map, wrapped_map_index4(v[3], v[4]));
+    const __m128i blue_red_products =
+        _mm_mullo_epi16(_mm_and_si128(texel, _mm_set1_epi32(0x00FF00FF)), _mm_srli_epi16(v[1], 8));
+    // As in colors4: the 16-bit shift brings texel byte 1 into the low half
+    // of each lane, and green's high half (0) clears byte 3's product.
+    const __m128i green_product = _mm_mullo_epi16(_mm_srli_epi16(texel, 8), _mm_srli_epi32(v[2], 8));
+    return _mm_or_si128(_mm_srli_epi16(blue_red_products, 8), _mm_and_si128(green_product, _mm_set1_epi32(0xFF00)));
+}
+
+// Groups of four from the left, the count mod 4 remaining pixels one by one;
+// with LIGHT_BYTES (lights of 0..255) blue and red are stepped as one value,
+// as in the eight-lane spans.
+template <bool LIGHT_BYTES>
 inline void fill_groups_of_four(const SpanRow& row, const GouraudTexturedRule::Constants& k,
                                 const GouraudTexturedSpan& span, int32_t count) {
-    __m128i value[6] = {
-        lanes_of_value<0>(span.shade, span.shade_slope), lanes_of_value<1>(span.shade, span.shade_slope),
-        lanes_of_value<2>(span.shade, span.shade_slope), lanes_of_value<3>(span.shade, span.shade_slope),
-        lanes_of_value<0>(span.tex, span.tex_slope),     lanes_of_value<1>(span.tex, span.tex_slope)};
-    const __m128i step[6] = {step_of_value<0>(span.shade_slope), step_of_value<1>(span.shade_slope),
-                             step_of_value<2>(span.shade_slope), step_of_value<3>(span.shade_slope),
-                             step_of_value<0>(span.tex_slope),   step_of_value<1>(span.tex_slope)};
     int32_t i = 0;
-    for (; count - i >= 4; i += 4) {
-        const DepthGroup g = depth_test4(row, i, value[0]);
-        if (g.bits != 0) store4_passing(row, i, g, value[0], GouraudTexturedRule::colors4(k, value));
-        for (int a = 0; a < 6; ++a) value[a] = _mm_add_epi32(value[a], step[a]);
+    if constexpr (LIGHT_BYTES) {
+        const __m128i packed = blue_red_lane(span.shade), packed_slope = blue_red_lane(span.shade_slope);
+        __m128i value[5] = {lanes_of_value<0>(span.shade, span.shade_slope), lanes_of_value<1>(packed, packed_slope),
+                            lanes_of_value<2>(span.shade, span.shade_slope),
+                            lanes_of_value<0>(span.tex, span.tex_slope), lanes_of_value<1>(span.tex, span.tex_slope)};
+        const __m128i step[5] = {step_of_value<0>(span.shade_slope), step_of_value<1>(packed_slope),
+                                 step_of_value<2>(span.shade_slope), step_of_value<0>(span.tex_slope),
+                                 step_of_value<1>(span.tex_slope)};
+        for (; count - i >= 4; i += 4) {
+            const DepthGroup g = depth_test4(row, i, value[0]);
+            if (g.bits != 0) store4_passing(row, i, g, value[0], colors4_of_light_bytes(k, value));
+            for (int a = 0; a < 5; ++a) value[a] = _mm_add_epi32(value[a], step[a]);
+        }
+    } else {
+        __m128i value[6] = {
+            lanes_of_value<0>(span.shade, span.shade_slope), lanes_of_value<1>(span.shade, span.shade_slope),
+            lanes_of_value<2>(span.shade, span.shade_slope), lanes_of_value<3>(span.shade, span.shade_slope),
+            lanes_of_value<0>(span.tex, span.tex_slope),     lanes_of_value<1>(span.tex, span.tex_slope)};
+        const __m128i step[6] = {step_of_value<0>(span.shade_slope), step_of_value<1>(span.shade_slope),
+                                 step_of_value<2>(span.shade_slope), step_of_value<3>(span.shade_slope),
+                                 step_of_value<0>(span.tex_slope),   step_of_value<1>(span.tex_slope)};
+        for (; count - i >= 4; i += 4) {
+            const DepthGroup g = depth_test4(row, i, value[0]);
+            if (g.bits != 0) store4_passing(row, i, g, value[0], GouraudTexturedRule::colors4(k, value));
+            for (int a = 0; a < 6; ++a) value[a] = _mm_add_epi32(value[a], step[a]);
+        }
     }
     if (i < count) fill_one_by_one(row, k, span, i, count);
 }
@@ -66,13 +103,17 @@ inline void ask_for_texel_line(const uint32_t* map, __m128i tex) {
 
 }  // namespace
 
-void GouraudTexturedRule::fill_span(const RasterTarget& t, const Constants& k, int32_t y, const SpanExtent& s,
-                                    SpanEnd left, SpanEnd right) {
+namespace {
+
+template <bool LIGHT_BYTES>
+inline void fill_four_wide(const RasterTarget& t, const GouraudTexturedRule::Constants& k, int32_t y,
+                           const SpanExtent& s, GouraudTexturedEdges::Values left, GouraudTexturedEdges::Values right) {
     const SpanRow row = span_row(t, y, s.begin);
     const int32_t count = s.end - s.begin;
     // An unclipped single pixel has the left end's values and needs no slopes.
     if (count == 1 && s.skipped() == 0) {
-        plot_if_nearer(row, 0, _mm_cvtsi128_si32(left.shade), [&] { return color(k, left.shade, left.tex); });
+        plot_if_nearer(row, 0, _mm_cvtsi128_si32(left.shade),
+                       [&] { return GouraudTexturedRule::color(k, left.shade, left.tex); });
         return;
     }
     ask_for_texel_line(k.texture_map, right.tex);
@@ -80,8 +121,20 @@ void GouraudTexturedRule::fill_span(const RasterTarget& t, const Constants& k, i
     if (count < 4) {
         fill_one_by_one(row, k, span, 0, count);
     } else {
-        fill_groups_of_four(row, k, span, count);
+        fill_groups_of_four<LIGHT_BYTES>(row, k, span, count);
     }
+}
+
+}  // namespace
+
+void GouraudTexturedRule::fill_span(const RasterTarget& t, const Constants& k, int32_t y, const SpanExtent& s,
+                                    SpanEnd left, SpanEnd right) {
+    fill_four_wide<false>(t, k, y, s, left, right);
+}
+
+void GouraudTexturedRuleLightBytes::fill_span(const RasterTarget& t, const Constants& k, int32_t y, const SpanExtent& s,
+                                              SpanEnd left, SpanEnd right) {
+    fill_four_wide<true>(t, k, y, s, left, right);
 }
 
 #if TESSALINE_EIGHT_LANES
@@ -116,11 +169,6 @@ namespace {
         _mm256_and_si256(_mm256_srli_epi32(texel, 8), _mm256_set1_epi32(0xFF)), _mm256_srli_epi32(green, 8));
     return _mm256_or_si256(_mm256_srli_epi16(blue_red_products, 8),
                            _mm256_and_si256(green_product, _mm256_set1_epi32(0xFF00)));
-}
-
-// Lane 1 of v plus lane 3 shifted left by 16 (blue and red side by side).
-inline __m128i blue_red_lane(__m128i v) {
-    return _mm_add_epi32(v, _mm_slli_epi32(_mm_srli_si128(v, 8), 16));
 }
 
 // The eight-lane span of GouraudTexturedRuleEightWide, or with LIGHT_BYTES
@@ -225,6 +273,15 @@ void GouraudTexturedRuleEightWideLightBytes::fill_span(const RasterTarget& t, co
 
 namespace {
 
+// The frame hands in lights of 0..255, whose every interpolated value fits in
+// 16 bits: the spans then carry blue and red in one register and need no
+// limits.
+bool lights_are_bytes(const GouraudTexVertex& v0, const GouraudTexVertex& v1, const GouraudTexVertex& v2) {
+    return ((v0.light.blue | v0.light.green | v0.light.red | v1.light.blue | v1.light.green | v1.light.red |
+             v2.light.blue | v2.light.green | v2.light.red) &
+            ~0xFF) == 0;
+}
+
 // Asked once, before main: the answer does not change while the program runs.
 #if TESSALINE_EIGHT_LANES
 const bool EIGHT_WIDE = cpu_has_avx2();
@@ -238,8 +295,13 @@ const bool EIGHT_WIDE = cpu_has_avx2();
 [[gnu::flatten]] void draw_gouraud_textured_triangle_four_wide(const GouraudTexVertex& v0, const GouraudTexVertex& v1,
                                                                const GouraudTexVertex& v2, const uint32_t* texture_map,
                                                                const RasterTarget& t) {
-    walk_triangle<GouraudTexturedRule>(gouraud_textured_vertex(v0), gouraud_textured_vertex(v1),
-                                       gouraud_textured_vertex(v2), t, {texture_map});
+    if (lights_are_bytes(v0, v1, v2)) {
+        walk_triangle<GouraudTexturedRuleLightBytes>(gouraud_textured_vertex(v0), gouraud_textured_vertex(v1),
+                                                     gouraud_textured_vertex(v2), t, {texture_map});
+    } else {
+        walk_triangle<GouraudTexturedRule>(gouraud_textured_vertex(v0), gouraud_textured_vertex(v1),
+                                           gouraud_textured_vertex(v2), t, {texture_map});
+    }
 }
 
 #if TESSALINE_EIGHT_LANES
@@ -248,13 +310,7 @@ const bool EIGHT_WIDE = cpu_has_avx2();
                                                                                      const GouraudTexVertex& v2,
                                                                                      const uint32_t* texture_map,
                                                                                      const RasterTarget& t) {
-    // The frame hands in lights of 0..255, whose every interpolated value
-    // fits in 16 bits; the eight-lane spans then carry blue and red in one
-    // register and need no limits.
-    const bool light_bytes = ((v0.light.blue | v0.light.green | v0.light.red | v1.light.blue | v1.light.green |
-                               v1.light.red | v2.light.blue | v2.light.green | v2.light.red) &
-                              ~0xFF) == 0;
-    if (light_bytes) {
+    if (lights_are_bytes(v0, v1, v2)) {
         walk_triangle<GouraudTexturedRuleEightWideLightBytes>(gouraud_textured_vertex(v0), gouraud_textured_vertex(v1),
                                                               gouraud_textured_vertex(v2), t, {texture_map});
     } else {

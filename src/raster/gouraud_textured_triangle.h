@@ -180,6 +180,21 @@ struct GouraudTexturedRule {
                           SpanEnd right);
 };
 
+// The same for spans whose light values all lie in 0 .. 65535 (those of
+// vertex lights of 0..255): in the groups of four blue and red lie side by
+// side in the 16-bit halves of one value and no channel exceeds 255, so they
+// need no limits; the pixels are those of the plain rule for such spans.
+struct GouraudTexturedRuleLightBytes {
+    using Edges = GouraudTexturedEdges;
+    using Constants = GouraudTexturedRule::Constants;
+    using SpanEnd = Edges::Values;
+    static constexpr int32_t FIRST_ROW = GouraudTexturedRule::FIRST_ROW;
+
+    static SpanEnd span_end(const Edges::Values& v) { return v; }
+    static void fill_span(const RasterTarget& t, const Constants& k, int32_t y, const SpanExtent& s, SpanEnd left,
+                          SpanEnd right);
+};
+
 #if TESSALINE_EIGHT_LANES
 // The same technique with eight-lane spans, for processors with AVX2: every
 // span of two to eight pixels is one group, its lanes past the span's end

@@ -445,6 +445,12 @@ TEST(GouraudTexturedTriangle, SpansOnAMagnifiedTextureFollowThePixelRule) {
     expect_close_texel_spans_follow_the_pixel_rule<GouraudTexturedRule>();
 }
 
+// The spans of lights of 0..255, blue and red in one register: every light
+// value of these spans lies in 0 .. 255 * 256.
+TEST(GouraudTexturedTriangle, SpansOfLightBytesFollowThePixelRule) {
+    expect_close_texel_spans_follow_the_pixel_rule<GouraudTexturedRuleLightBytes>();
+}
+
 #if TESSALINE_EIGHT_LANES
 TEST(GouraudTexturedTriangle, EightLaneSpansOnAMagnifiedTextureFollowThePixelRule) {
     if (!cpu_has_avx2()) GTEST_SKIP() << "the processor has no AVX2";
