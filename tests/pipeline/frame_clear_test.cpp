@@ -232,6 +232,30 @@ TEST_F(FrameClearTest, RoundedXSlopesReachPastTheVerticesAndAreCleared) {
     expect_frame_as_after_a_whole_clear("the frame after");
 }
 
+// Views of one to a few columns or rows, and one whose rows are not a whole
+// number of cache lines: the rectangle is clamped to the view, the bursts'
+// first cache line lies past the end of a short row, and nothing outside the
+// buffers is written (the headless guards and the sanitizer build check).
+TEST_F(FrameClearTest, SmallAndOddViewsStayInsideTheirBuffers) {
+    const struct {
+        uint16_t screen_width, screen_height;
+    } screens[] = {{401, 101}, {402, 103}, {403, 200}, {500, 102}, {417, 109}, {563, 221}};
+    for (const auto& v : screens) {
+        use_view(v.screen_width, v.screen_height);
+        load_heart();
+        refresh_derived_geometry(PROJECTION_XY);
+        ViewScale = float(RenderHeight) * 0.6f;
+        const std::string what = std::to_string(RenderWidth) + " x " + std::to_string(RenderHeight);
+        for (const int m : {MODEL_FLAT, MODEL_BUMP_TEXTURE, MODEL_SIMPLE_LINE, MODEL_FLAT_FLOAT_DEPTH, MODEL_GOURAUD}) {
+            FrameSettings.draw_model = uint8_t(m);
+            AngleY = (AngleY + 50) % 256;
+            expect_frame_as_after_a_whole_clear(what + " model " + std::to_string(m));
+            ASSERT_TRUE(headless_guards_intact()) << what;
+        }
+        release_mesh_arrays();
+    }
+}
+
 // A segment outline beside a vertex beyond the 16-bit screen range: the
 // vertex's rounded point is the -32768 marker, left of the view, while the
 // outline is clamped to the right edge. The frame after it, without the
