@@ -162,7 +162,9 @@ inline void draw_row(const RasterTarget& t, const typename T::Constants& k, int3
     // The next row's span lies about as far right: ask for its lines now,
     // while this one is drawn.
     if (!CLIP || y + 1 < t.height) {
-        const ptrdiff_t next = ptrdiff_t{y + 1} * t.width + extent.begin;
+        // Written as the span's own entry plus a row, the index the span
+        // forms for itself (span_row), so that both are one computation.
+        const ptrdiff_t next = ptrdiff_t{y} * t.width + extent.begin + t.width;
         _mm_prefetch(reinterpret_cast<const char*>(t.depth + next), _MM_HINT_T0);
         _mm_prefetch(reinterpret_cast<const char*>(t.color + next), _MM_HINT_T0);
     }
