@@ -22,6 +22,7 @@
 #include "pipeline/draw_models.h"
 #include "pipeline/frame.h"
 #include "pipeline/view.h"
+#include "view_fixture.h"
 #include "raster/simple_line.h"
 #include "shell/gallery.h"
 #include "shell/platform/headless/headless.h"
@@ -34,25 +35,8 @@ struct Buffers {
     std::vector<int32_t> depth;
 };
 
-class FrameClearTest : public ::testing::Test {
+class FrameClearTest : public ViewTest {
   protected:
-    static void SetUpTestSuite() {
-        reset_lights();
-        ShadowPlane = SHADOW_PLANE_INITIAL;
-        vec4_normalize(ShadowPlane);
-        build_initial_maps();
-        RandomState = 0x2468;
-        build_bump_map(BUMPS_RANDOM);
-        fill_texture_stripes();
-    }
-
-    void use_view(uint16_t screen_width, uint16_t screen_height) {
-        release_view_buffers();
-        headless_reset(screen_width, screen_height);
-        ASSERT_TRUE(set_view_geometry(screen_width, screen_height));
-        ASSERT_TRUE(allocate_view_buffers());
-    }
-
     void SetUp() override {
         use_view(560, 220);  // a 160 x 120 view
         FrameSettings = {MODEL_GOURAUD, 1, 1, 0, 0};

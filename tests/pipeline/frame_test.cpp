@@ -18,6 +18,7 @@
 #include "pipeline/face_loop.h"
 #include "pipeline/frame.h"
 #include "pipeline/view.h"
+#include "view_fixture.h"
 #include "formats/png_image.h"
 #include "shell/platform/headless/headless.h"
 #include "shell/shell.h"
@@ -25,26 +26,8 @@
 namespace {
 
 // A small view with the initial lights and maps; the buffers are the shell's.
-class FrameTest : public ::testing::Test {
+class FrameTest : public ViewTest {
   protected:
-    static void SetUpTestSuite() {
-        reset_lights();
-        ShadowPlane = SHADOW_PLANE_INITIAL;
-        vec4_normalize(ShadowPlane);
-        build_initial_maps();
-        // The bump models' golden frames depend on the generator's state.
-        RandomState = 0x2468;
-        build_bump_map(BUMPS_RANDOM);
-        fill_texture_stripes();
-    }
-
-    void use_view(uint16_t screen_width, uint16_t screen_height) {
-        release_view_buffers();
-        headless_reset(screen_width, screen_height);
-        ASSERT_TRUE(set_view_geometry(screen_width, screen_height));
-        ASSERT_TRUE(allocate_view_buffers());
-    }
-
     void SetUp() override {
         use_view(560, 220);  // a 160 x 120 view
         FrameSettings = {MODEL_FLAT, 1, 1, 0, 0};
