@@ -22,11 +22,11 @@
 #include "pipeline/draw_models.h"
 #include "pipeline/frame.h"
 #include "pipeline/view.h"
-#include "view_fixture.h"
 #include "raster/simple_line.h"
 #include "shell/gallery.h"
 #include "shell/platform/headless/headless.h"
 #include "shell/shell.h"
+#include "view_fixture.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/png_image.h"
 #include "maps/lights.h"
 #include "maps/random.h"
 #include "maps/textures.h"
@@ -18,10 +19,9 @@
 #include "pipeline/face_loop.h"
 #include "pipeline/frame.h"
 #include "pipeline/view.h"
-#include "view_fixture.h"
-#include "formats/png_image.h"
 #include "shell/platform/headless/headless.h"
 #include "shell/shell.h"
+#include "view_fixture.h"
 
 namespace {
 
