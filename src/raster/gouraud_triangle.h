@@ -125,10 +125,7 @@ struct GouraudVectorEdges {
     using Values = __m128i;
     static constexpr int X_FRACTION_BITS = 8;
 
-    static int64_t x_slope(int32_t dx, int32_t dy) {
-        return _mm_cvttss_si32(
-            _mm_div_ss(_mm_cvtsi32_ss(_mm_setzero_ps(), dx * 256), _mm_cvtsi32_ss(_mm_setzero_ps(), dy)));
-    }
+    static int64_t x_slope(int32_t dx, int32_t dy) { return single_precision_x_slope(dx, dy); }
     static __m128i start(const Vertex& v) { return _mm_slli_epi32(v.value, 8); }
     static __m128i slopes(const Vertex& from, const Vertex& to, int32_t dy) {
         return truncated_span_slopes4(_mm_slli_epi32(_mm_sub_epi32(to.value, from.value), 8), dy);

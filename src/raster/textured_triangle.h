@@ -64,10 +64,7 @@ struct TexturedLanes {
         using Values = __m128i;
         static constexpr int X_FRACTION_BITS = 8;
 
-        // |dx| <= 65535, so dx * 256 is below 2^24 as well.
-        static int64_t x_slope(int32_t dx, int32_t dy) {
-            return static_cast<int32_t>(static_cast<float>(dx * 256) / static_cast<float>(dy));
-        }
+        static int64_t x_slope(int32_t dx, int32_t dy) { return single_precision_x_slope(dx, dy); }
         static Values start(const Vertex& v) { return _mm_slli_epi32(lanes_of(v), 8); }
         static Values slopes(const Vertex& from, const Vertex& to, int32_t dy) {
             return truncated_span_slopes4(_mm_slli_epi32(_mm_sub_epi32(lanes_of(to), lanes_of(from)), 8), dy);

@@ -71,6 +71,16 @@ inline int64_t truncated_slope(int32_t difference, int32_t dy) {
     return difference * (int64_t{1} << FRACTION_BITS) / dy;
 }
 
+// truncated_slope<8>(dx, dy) for |dx| <= 65535 from one single-precision
+// division: dx * 256 and dy are below 2^24 and convert exactly, and the
+// rounded quotient cannot reach the next integer away from zero (that lies
+// at least 1 / dy beyond the exact quotient, more than its rounding error of
+// |quotient| * 2^-24), so truncating it gives the integer quotient.
+inline int64_t single_precision_x_slope(int32_t dx, int32_t dy) {
+    return _mm_cvttss_si32(
+        _mm_div_ss(_mm_cvtsi32_ss(_mm_setzero_ps(), dx * 256), _mm_cvtsi32_ss(_mm_setzero_ps(), dy)));
+}
+
 // Edge arithmetic shared by the flat, shadow and Gouraud triangles: x with
 // X_BITS fraction bits (8, or 16 for the shadow triangle) and N attributes in
 // 24.8, all slopes ((end - start) << bits) / dy truncating toward zero.

@@ -616,3 +616,24 @@ TEST(TriangleWalk, InsideTrianglesGiveTheClippingPathsSpans) {
 }
 
 }  // namespace
+
+// The single-precision x slope must be the integer one wherever it is taken:
+// every row count of a 16-bit range against the extremes, the differences
+// around its first multiple and random ones, and every difference for a few
+// row counts.
+TEST(TriangleWalk, SinglePrecisionXSlopeIsTheTruncatedSlope) {
+    std::mt19937 random(24);
+    std::uniform_int_distribution<int32_t> any_dx(-65535, 65535);
+    for (int32_t dy = 1; dy <= 65535; ++dy) {
+        const int32_t near = std::min(65535, dy / 256 + 1);
+        for (const int32_t dx : {0, 1, -1, 255, -256, 65535, -65535, near, -near, near - 1, 1 - near, any_dx(random),
+                                 any_dx(random)}) {
+            ASSERT_EQ(single_precision_x_slope(dx, dy), truncated_slope<8>(dx, dy)) << dx << " / " << dy;
+        }
+    }
+    for (const int32_t dy : {3, 7, 255, 257, 4095, 65521, 65535}) {
+        for (int32_t dx = -65535; dx <= 65535; ++dx) {
+            ASSERT_EQ(single_precision_x_slope(dx, dy), truncated_slope<8>(dx, dy)) << dx << " / " << dy;
+        }
+    }
+}
