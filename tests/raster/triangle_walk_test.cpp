@@ -626,8 +626,8 @@ TEST(TriangleWalk, SinglePrecisionXSlopeIsTheTruncatedSlope) {
     std::uniform_int_distribution<int32_t> any_dx(-65535, 65535);
     for (int32_t dy = 1; dy <= 65535; ++dy) {
         const int32_t near = std::min(65535, dy / 256 + 1);
-        for (const int32_t dx : {0, 1, -1, 255, -256, 65535, -65535, near, -near, near - 1, 1 - near, any_dx(random),
-                                 any_dx(random)}) {
+        for (const int32_t dx :
+             {0, 1, -1, 255, -256, 65535, -65535, near, -near, near - 1, 1 - near, any_dx(random), any_dx(random)}) {
             ASSERT_EQ(single_precision_x_slope(dx, dy), truncated_slope<8>(dx, dy)) << dx << " / " << dy;
         }
     }
