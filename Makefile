@@ -58,6 +58,7 @@ windows: setup
 # real program under Xvfb (label e2e). The prefix's wine server is stopped
 # afterwards.
 test-windows: build windows
+	bash scripts/wine-run --start
 	ctest --preset windows -j $(JOBS) -LE long; r=$$?; bash scripts/wine-run --stop; exit $$r
 
 bench: build
