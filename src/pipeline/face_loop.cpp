@@ -43,10 +43,12 @@ MapCoord normal_map_coord(const Vec3& n) {
 
 // Unit normals give 0..510; anything else (a normal that is not of unit
 // length) is brought to the map's edge rather than read outside it.
+uint32_t map_texel_index(int32_t u, int32_t v) {
+    return uint32_t(std::clamp(v, 0, 511) * 512 + std::clamp(u, 0, 511));
+}
+
 uint32_t map_texel(const uint32_t* map, int32_t u, int32_t v) {
-    u = std::clamp(u, 0, 511);
-    v = std::clamp(v, 0, 511);
-    return map[v * 512 + u];
+    return map[map_texel_index(u, v)];
 }
 
 ChannelColor light_map_channels(const MapCoord& m) {
@@ -61,9 +63,8 @@ namespace {
 uint32_t face_color_texel(const Vec3& na, const Vec3& nb, const Vec3& nc) {
     const double sx = (double(na.x) + nb.x + nc.x) / 3.0;
     const double sy = (double(na.y) + nb.y + nc.y) / 3.0;
-    const int32_t u = std::clamp(round_map_coordinate(double(MAP_RADIUS) * sx + MAP_RADIUS), 0, 511);
-    const int32_t v = std::clamp(round_map_coordinate(double(MAP_RADIUS) * sy + MAP_RADIUS), 0, 511);
-    return uint32_t(v * 512 + u);
+    return map_texel_index(round_map_coordinate(double(MAP_RADIUS) * sx + MAP_RADIUS),
+                           round_map_coordinate(double(MAP_RADIUS) * sy + MAP_RADIUS));
 }
 
 }  // namespace
@@ -187,9 +188,7 @@ void prepare_light_map_colors(int vertex_count) {
     for (int i = 0; i < vertex_count; ++i) {
         const MapCoord m = normal_map_coord(RotatedNormal[i]);
         VertexMapCoord[i] = m;
-        _mm_prefetch(reinterpret_cast<const char*>(LightMap + std::clamp<int32_t>(m.v, 0, 511) * 512 +
-                                                   std::clamp<int32_t>(m.u, 0, 511)),
-                     _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(LightMap + map_texel_index(m.u, m.v)), _MM_HINT_T0);
     }
     for (int i = 0; i < vertex_count; ++i) VertexLight[i] = light_map_channels(VertexMapCoord[i]);
 }

@@ -27,6 +27,8 @@ uint32_t face_color(const Vec3& na, const Vec3& nb, const Vec3& nc);
 ChannelColor light_map_channels(const MapCoord& m);
 // The texel of a 512 x 512 map, coordinates held within 0..511.
 uint32_t map_texel(const uint32_t* map, int32_t u, int32_t v);
+// The entry map_texel reads: v * 512 + u with both held within 0..511.
+uint32_t map_texel_index(int32_t u, int32_t v);
 
 // The rounded screen point and depth of every vertex: formed once per frame
 // by draw_faces, rather than once for each face the vertex belongs to.
