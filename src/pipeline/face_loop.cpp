@@ -34,6 +34,32 @@ int32_t round_map_coordinate(double value) {
     return int32_t(r);
 }
 
+// The x and y of a normal as two doubles.
+__m128d normal_xy(const Vec3& n) {
+    return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&n.x))));
+}
+
+// round_map_coordinate(255 * s + 255) for both lanes of s, held within
+// [low, high] (a subrange of the 16-bit one): the product and sum as the
+// scalar code forms them, rounded in the default mode, then held by max and
+// min. A lane that is not a number becomes low, because max returns its
+// second operand when either is not a number, as round_map_coordinate
+// sends it to -32768 and the map's clamp then to 0.
+__m128i map_coordinates(__m128d s, double low, double high) {
+    const __m128d radius = _mm_set1_pd(double(MAP_RADIUS));
+    const __m128d r = _mm_round_pd(_mm_add_pd(_mm_mul_pd(radius, s), radius), _MM_FROUND_CUR_DIRECTION);
+    return _mm_cvtpd_epi32(_mm_min_pd(_mm_max_pd(r, _mm_set1_pd(low)), _mm_set1_pd(high)));
+}
+
+// normal_map_coord of n: lanes 0 and 1 are u and v.
+__m128i normal_map_coords(const Vec3& n) {
+    return map_coordinates(normal_xy(n), -32768.0, 32767.0);
+}
+
+MapCoord map_coord_of_lanes(__m128i m) {
+    return {int16_t(_mm_cvtsi128_si32(m)), int16_t(_mm_extract_epi32(m, 1))};
+}
+
 }  // namespace
 
 MapCoord normal_map_coord(const Vec3& n) {
@@ -178,15 +204,16 @@ PixelRect round_screen_vertices(int count) {
 MapCoord VertexMapCoord[UINT16_MAX + 1];
 ChannelColor VertexLight[UINT16_MAX + 1];
 
+// normal_map_coord of every vertex, both coordinates of one in a vector.
 void prepare_map_coords(int vertex_count) {
-    for (int i = 0; i < vertex_count; ++i) VertexMapCoord[i] = normal_map_coord(RotatedNormal[i]);
+    for (int i = 0; i < vertex_count; ++i) VertexMapCoord[i] = map_coord_of_lanes(normal_map_coords(RotatedNormal[i]));
 }
 
 // The map coordinates first, each texel's line asked for as soon as they
 // are known, then the reads, as prepare_face_colors does.
 void prepare_light_map_colors(int vertex_count) {
     for (int i = 0; i < vertex_count; ++i) {
-        const MapCoord m = normal_map_coord(RotatedNormal[i]);
+        const MapCoord m = map_coord_of_lanes(normal_map_coords(RotatedNormal[i]));
         VertexMapCoord[i] = m;
         _mm_prefetch(reinterpret_cast<const char*>(LightMap + map_texel_index(m.u, m.v)), _MM_HINT_T0);
     }
@@ -205,7 +232,12 @@ void prepare_face_colors(int vertex_count) {
     for (int f = 0; f < Mesh.face_count; ++f) {
         const Face& face = FaceIndices[f];
         if (!drawn(face)) continue;
-        FaceColor[f] = face_color_texel(RotatedNormal[face.a], RotatedNormal[face.b], RotatedNormal[face.c]);
+        // face_color_texel with x and y in one vector: the sums and the
+        // quotient as there, the coordinates held within the map at once.
+        const __m128d sum = _mm_add_pd(_mm_add_pd(normal_xy(RotatedNormal[face.a]), normal_xy(RotatedNormal[face.b])),
+                                       normal_xy(RotatedNormal[face.c]));
+        const __m128i m = map_coordinates(_mm_div_pd(sum, _mm_set1_pd(3.0)), 0.0, 511.0);
+        FaceColor[f] = uint32_t(_mm_extract_epi32(m, 1) * 512 + _mm_cvtsi128_si32(m));
         _mm_prefetch(reinterpret_cast<const char*>(LightMap + FaceColor[f]), _MM_HINT_T0);
     }
     for (int f = 0; f < Mesh.face_count; ++f) {

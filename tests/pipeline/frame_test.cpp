@@ -106,6 +106,47 @@ TEST_F(FrameTest, NormalMapCoordinatesAndFaceColor) {
     EXPECT_EQ(face_color({9, 9, 0}, {9, 9, 0}, {9, 9, 0}), LightMap[511 * 512 + 511] | 0xFF000000u);
 }
 
+// The per-frame passes work on both coordinates of a normal at once; every
+// vertex and face must get what the one-at-a-time functions give, for
+// normals on rounding halves (255 * 0.5 + 255 = 382.5), at and past the
+// map's edge, not of unit length, infinite and not a number.
+TEST_F(FrameTest, PerFrameMapPassesMatchTheSingleNormalFunctions) {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const float values[] = {0.0f, 0.5f, -0.5f, 1.5f, -1.5f, 1.0f, -1.0f, 0.3f, -0.93f, 1e-40f, 129.0f, -129.0f,
+                            1e9f, -1e9f, inf, -inf, nan, 0.998039f, 0.001961f};
+    const int n = int(std::size(values));
+    std::vector<Vec3> normals;
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) normals.push_back({values[i], values[j], -0.5f});
+    }
+    Mesh = {uint16_t(normals.size()), uint16_t(normals.size())};
+    allocate_mesh_arrays();
+    const int count = int(normals.size());
+    for (int i = 0; i < count; ++i) {
+        RotatedNormal[i] = normals[size_t(i)];
+        // Each face mixes three different normals, so sums land on halves too.
+        FaceIndices[i] = {uint16_t(i), uint16_t((i * 7 + 1) % count), uint16_t((i * 13 + 5) % count)};
+    }
+    prepare_face_colors(count);
+    for (int f = 0; f < count; ++f) {
+        const Face& face = FaceIndices[f];
+        ASSERT_EQ(FaceColor[f], face_color(RotatedNormal[face.a], RotatedNormal[face.b], RotatedNormal[face.c])) << f;
+    }
+    prepare_map_coords(count);
+    for (int i = 0; i < count; ++i) {
+        const MapCoord m = normal_map_coord(RotatedNormal[i]);
+        ASSERT_EQ(VertexMapCoord[i].u, m.u) << i;
+        ASSERT_EQ(VertexMapCoord[i].v, m.v) << i;
+    }
+    prepare_light_map_colors(count);
+    for (int i = 0; i < count; ++i) {
+        const ChannelColor c = light_map_channels(normal_map_coord(RotatedNormal[i]));
+        ASSERT_EQ(VertexLight[i].blue, c.blue) << i;
+        ASSERT_EQ(VertexLight[i].green, c.green) << i;
+        ASSERT_EQ(VertexLight[i].red, c.red) << i;
+    }
+}
+
 TEST_F(FrameTest, NodesArePlottedOnlyInsideAndStopAtTheFirstOutsideVertex) {
     FrameSettings.draw_model = MODEL_NODES;
     screen_mesh({{10, 10, 0}, {20, 10, 0}, {0, 30, 0}, {-5, 5, 0}, {40, 40, 0}, {50, 50, 0}},
