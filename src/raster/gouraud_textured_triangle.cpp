@@ -91,6 +91,35 @@ inline void fill_groups_of_four(const SpanRow& row, const GouraudTexturedRule::C
     if (i < count) fill_one_by_one(row, k, span, i, count);
 }
 
+// A span of at most four pixels as one group of four lanes, those past its
+// end switched off (read and written back unchanged, so row.room must be at
+// least 4); with LIGHT_BYTES blue and red in one value.
+template <bool LIGHT_BYTES>
+inline void fill_one_group_of_four(const SpanRow& row, const GouraudTexturedRule::Constants& k,
+                                   const GouraudTexturedSpan& span, int32_t count) {
+    const __m128i wanted = _mm_cmplt_epi32(_mm_setr_epi32(0, 1, 2, 3), _mm_set1_epi32(count));
+    if constexpr (LIGHT_BYTES) {
+        const __m128i packed = blue_red_lane(span.shade), packed_slope = blue_red_lane(span.shade_slope);
+        const __m128i value[5] = {
+            lanes_of_value<0>(span.shade, span.shade_slope), lanes_of_value<1>(packed, packed_slope),
+            lanes_of_value<2>(span.shade, span.shade_slope), lanes_of_value<0>(span.tex, span.tex_slope),
+            lanes_of_value<1>(span.tex, span.tex_slope)};
+        DepthGroup g = depth_test4(row, 0, value[0]);
+        g.pass = _mm_and_si128(g.pass, wanted);
+        if (!_mm_testz_si128(g.pass, g.pass)) store4_passing(row, 0, g, value[0], colors4_of_light_bytes(k, value));
+    } else {
+        const __m128i value[6] = {
+            lanes_of_value<0>(span.shade, span.shade_slope), lanes_of_value<1>(span.shade, span.shade_slope),
+            lanes_of_value<2>(span.shade, span.shade_slope), lanes_of_value<3>(span.shade, span.shade_slope),
+            lanes_of_value<0>(span.tex, span.tex_slope),     lanes_of_value<1>(span.tex, span.tex_slope)};
+        DepthGroup g = depth_test4(row, 0, value[0]);
+        g.pass = _mm_and_si128(g.pass, wanted);
+        if (!_mm_testz_si128(g.pass, g.pass)) {
+            store4_passing(row, 0, g, value[0], GouraudTexturedRule::colors4(k, value));
+        }
+    }
+}
+
 // The texels of a span lie between those of its ends. The left end's are
 // mostly on a line the row above read; the right end's line may be new, and
 // asked for at the span's start it arrives while the slopes are divided.
@@ -185,19 +214,28 @@ template <bool LIGHT_BYTES>
                        [&] { return GouraudTexturedRule::color(k, left.shade, left.tex); });
         return;
     }
-    ask_for_texel_line(k.texture_map, right.tex);
     const int32_t width = s.width();
     const __m128i shade_slope = truncated_span_slopes4(_mm_sub_epi32(right.shade, left.shade), width);
     const __m128i tex_slope = truncated_span_slopes4(_mm_sub_epi32(right.tex, left.tex), width);
     // At the very end of the buffers the last group would reach past them.
-    if (((count + 7) & ~7) > row.room) {
+    if (((count + 7) & ~7) > row.room || count <= 4) {
         const __m128i skipped = _mm_set1_epi32(s.skipped());
-        fill_one_by_one(row, k,
-                        {_mm_add_epi32(left.shade, _mm_mullo_epi32(shade_slope, skipped)),
-                         _mm_add_epi32(left.tex, _mm_mullo_epi32(tex_slope, skipped)), shade_slope, tex_slope},
-                        0, count);
+        const GouraudTexturedSpan span = {_mm_add_epi32(left.shade, _mm_mullo_epi32(shade_slope, skipped)),
+                                          _mm_add_epi32(left.tex, _mm_mullo_epi32(tex_slope, skipped)), shade_slope,
+                                          tex_slope};
+        // Spans of up to four pixels as one group of four: for them the
+        // eight-lane set-up (every value spread to both halves, the run
+        // test of texels8) costs more than their pixels.
+        if (count <= 4 && row.room >= 4) {
+            fill_one_group_of_four<LIGHT_BYTES>(row, k, span, count);
+        } else {
+            fill_one_by_one(row, k, span, 0, count);
+        }
         return;
     }
+    // Only the longer spans ask for the right end's texel line: those of a few
+    // pixels find their texels on the lines of the left end.
+    ask_for_texel_line(k.texture_map, right.tex);
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     // Every lane starts from the left end, pixel k lying skipped + k pixels
     // right of it: a left clip needs no products of its own.

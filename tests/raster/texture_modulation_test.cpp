@@ -465,6 +465,51 @@ TEST(GouraudTexturedTriangle, EightLaneSpansOfLightBytesFollowThePixelRule) {
 }
 #endif
 
+// Spans in the last row ending at the very end of buffers that end there, or
+// one to three pixels before it, where a group of four or eight may not reach
+// past the last pixel: the plain rule's pixels, and nothing read or written
+// beyond (the buffers are exactly the view, so a sanitizer sees any access
+// past them). Lights of 0..255, which every path may take.
+TEST(GouraudTexturedTriangle, SpansAtTheEndOfTheBuffersFollowThePixelRule) {
+    using namespace span_test;
+    using Fill = void (*)(const RasterTarget&, const GouraudTexturedRule::Constants&, int32_t, const SpanExtent&,
+                          GouraudTexturedEdges::Values, GouraudTexturedEdges::Values);
+    struct Path {
+        const char* what;
+        Fill fill;
+        bool eight_lanes;
+    } const paths[] = {
+        {"four lanes", GouraudTexturedRule::fill_span, false},
+        {"four lanes, light bytes", GouraudTexturedRuleLightBytes::fill_span, false},
+#if TESSALINE_EIGHT_LANES
+        {"eight lanes", GouraudTexturedRuleEightWide::fill_span, true},
+        {"eight lanes, light bytes", GouraudTexturedRuleEightWideLightBytes::fill_span, true},
+#endif
+    };
+    const std::vector<uint32_t> texture = random_color_map(23);
+    std::mt19937 rng(35);
+    std::uniform_int_distribution<int32_t> depth(-8388608, 8388352), light(0, 255 * 256), coordinate(0, 65535 * 256);
+    for (const Path& p : paths) {
+#if TESSALINE_EIGHT_LANES
+        if (p.eight_lanes && !cpu_has_avx2()) continue;
+#endif
+        for (int32_t count : COUNTS) {
+            for (int32_t gap = 0; gap < 4; ++gap) {
+                const SpanExtent s{W - gap - count, W - gap, W - gap - count, W - gap};
+                const std::array<int32_t, 6> l{depth(rng), light(rng),      light(rng),
+                                               light(rng), coordinate(rng), coordinate(rng)};
+                const std::array<int32_t, 6> r{depth(rng), light(rng),      light(rng),
+                                               light(rng), coordinate(rng), coordinate(rng)};
+                ExactBuffers kernel = exact_buffers(rng, l[0], r[0]), plain = kernel;
+                p.fill(kernel.target(), {texture.data()}, H - 1, s, gouraud_textured_end(l), gouraud_textured_end(r));
+                PlainGouraudTexturedRule::fill_span(plain.target(), {texture.data()}, H - 1, s, l, r);
+                ASSERT_EQ(kernel.depth, plain.depth) << p.what << ", count " << count << ", gap " << gap;
+                ASSERT_EQ(kernel.color, plain.color) << p.what << ", count " << count << ", gap " << gap;
+            }
+        }
+    }
+}
+
 // The four-lane quotient truncates exactly as integer division does for every
 // difference below 2^24 in magnitude: the largest ones, those one below and
 // one above a multiple of the width (the quotients nearest an integer), and
