@@ -215,8 +215,16 @@ template <bool LIGHT_BYTES>
         return;
     }
     const int32_t width = s.width();
-    const __m128i shade_slope = truncated_span_slopes4(_mm_sub_epi32(right.shade, left.shade), width);
-    const __m128i tex_slope = truncated_span_slopes4(_mm_sub_epi32(right.tex, left.tex), width);
+    const __m128i shade_difference = _mm_sub_epi32(right.shade, left.shade);
+    const __m128i tex_difference = _mm_sub_epi32(right.tex, left.tex);
+    __m128i shade_slope, tex_slope;
+    if (width < SPAN_RECIPROCAL_COUNT) {
+        shade_slope = reciprocal_span_slopes4(shade_difference, width);
+        tex_slope = reciprocal_span_slopes2(tex_difference, width);
+    } else {
+        shade_slope = truncated_span_slopes4(shade_difference, width);
+        tex_slope = truncated_span_slopes4(tex_difference, width);
+    }
     // At the very end of the buffers the last group would reach past them.
     if (((count + 7) & ~7) > row.room || count <= 4) {
         const __m128i skipped = _mm_set1_epi32(s.skipped());

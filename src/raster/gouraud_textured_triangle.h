@@ -44,6 +44,33 @@ inline __m128i truncated_span_slopes4(__m128i difference, int32_t width) {
     return _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(difference), _mm_set1_ps(static_cast<float>(width))));
 }
 
+#if TESSALINE_EIGHT_LANES
+// truncated_span_slopes4 for the narrower spans from a product, without a
+// division: 1 / width in double precision, made larger by a relative 2^-45,
+// times a difference d (|d| < 2^24, exact in a double) exceeds |d / width| in
+// magnitude by less than 2^24 * 2^-44 = 2^-20 and never falls short of it
+// (each rounding is below 2^-52 of its value), while a quotient that is not a
+// whole number lies at least 1 / width > 2^-6 short of the next one away from
+// zero; so truncating the product gives the integer quotient.
+inline constexpr int32_t SPAN_RECIPROCAL_COUNT = 64;
+inline constexpr std::array<double, SPAN_RECIPROCAL_COUNT> SPAN_RECIPROCALS = [] {
+    std::array<double, SPAN_RECIPROCAL_COUNT> r{};
+    for (int32_t w = 1; w < SPAN_RECIPROCAL_COUNT; ++w) r[w] = 1.0 / w * (1.0 + 0x1p-45);
+    return r;
+}();
+
+// (difference / width) truncating toward zero in each lane, for |difference|
+// < 2^24 and 1 <= width < SPAN_RECIPROCAL_COUNT.
+[[gnu::target("avx2")]] inline __m128i reciprocal_span_slopes4(__m128i difference, int32_t width) {
+    return _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_cvtepi32_pd(difference), _mm256_set1_pd(SPAN_RECIPROCALS[width])));
+}
+
+// The same for lanes 0 and 1; lanes 2 and 3 are 0.
+[[gnu::target("avx2")]] inline __m128i reciprocal_span_slopes2(__m128i difference, int32_t width) {
+    return _mm_cvttpd_epi32(_mm_mul_pd(_mm_cvtepi32_pd(difference), _mm_set1_pd(SPAN_RECIPROCALS[width])));
+}
+#endif
+
 // A walk vertex with the values in two vectors: depth, blue, green, red, and
 // tex u, tex v, 0, 0 (the channels and the coordinates taken as unsigned
 // 16-bit values). The walk's sort swaps vertices: records of separate 32-bit

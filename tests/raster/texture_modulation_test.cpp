@@ -540,6 +540,42 @@ TEST(GouraudTexturedTriangle, FourLaneSpanSlopesTruncateAsIntegerDivision) {
     }
 }
 
+#if TESSALINE_EIGHT_LANES
+// The eight-lane spans' quotients from a reciprocal truncate exactly as
+// integer division does for every width they are used for and every
+// difference below 2^24 in magnitude: the largest ones, those one below and
+// one above a multiple of the width (the quotients nearest an integer, where a
+// reciprocal a little too small or too large shows), and random ones.
+TEST(GouraudTexturedTriangle, ReciprocalSpanSlopesTruncateAsIntegerDivision) {
+    if (!cpu_has_avx2()) GTEST_SKIP() << "the processor has no AVX2";
+    constexpr int32_t LIMIT = (1 << 24) - 1;
+    std::mt19937 rng(36);
+    std::uniform_int_distribution<int32_t> any_difference(-LIMIT, LIMIT);
+    for (int32_t width = 1; width < SPAN_RECIPROCAL_COUNT; ++width) {
+        std::vector<int32_t> differences = {0, 1, -1, LIMIT, -LIMIT, LIMIT - 1, -(LIMIT - 1)};
+        for (int32_t q : {1, 2, 3, 7, 100, 4096, 65535, 1 << 20, LIMIT / width - 1, LIMIT / width}) {
+            const int64_t multiple = int64_t{q} * width;
+            for (int64_t d : {multiple - 1, multiple, multiple + 1}) {
+                if (d > LIMIT) continue;
+                differences.push_back(int32_t(d));
+                differences.push_back(int32_t(-d));
+            }
+        }
+        for (int i = 0; i < 500; ++i) differences.push_back(any_difference(rng));
+        while (differences.size() % 4 != 0) differences.push_back(0);
+        for (size_t i = 0; i < differences.size(); i += 4) {
+            alignas(16) int32_t four[4], two[4];
+            store4(four, reciprocal_span_slopes4(load4(&differences[i]), width));
+            store4(two, reciprocal_span_slopes2(load4(&differences[i]), width));
+            for (int k = 0; k < 4; ++k) {
+                ASSERT_EQ(four[k], differences[i + k] / width) << differences[i + k] << " / " << width;
+                ASSERT_EQ(two[k], k < 2 ? differences[i + k] / width : 0) << differences[i + k] << " / " << width;
+            }
+        }
+    }
+}
+#endif
+
 void draw_plain_gouraud_textured(const GouraudTexVertex (&v)[3], const uint32_t* texture, const RasterTarget& t) {
     auto vertex = [](const GouraudTexVertex& p) {
         return FixedVertex<6>{
