@@ -259,6 +259,7 @@ double elapsed_ms(std::chrono::steady_clock::time_point start) {
 struct Measurement {
     double median_ms, p90_ms;
     size_t covered;  // pixels drawn in the last frame
+    size_t rows;     // rows its triangles spanned (scan_rows)
 };
 
 // Million pixels drawn per second of render_frame.
@@ -283,7 +284,7 @@ Measurement measure_model(int model, const BenchOptions& o) {
         if (i >= o.warmup) times[size_t(i - o.warmup)] = ms;
         AngleY = (AngleY + 1) % 256;
     }
-    return {percentile(times, 0.5), percentile(times, 0.9), covered_pixels()};
+    return {percentile(times, 0.5), percentile(times, 0.9), covered_pixels(), scan_rows()};
 }
 
 // A plain fill with non-temporal stores: the memory floor of a clear.
@@ -405,11 +406,11 @@ int run_sweep(const BenchOptions& o) {
     progress.finish();
     std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.model < b.model; });
     if (o.csv) {
-        std::printf("model,name,faces,view,width,height,covered_pixels,median_ms,p90_ms,mpix_per_s\n");
+        std::printf("model,name,faces,view,width,height,covered_pixels,median_ms,p90_ms,mpix_per_s,scan_rows\n");
     } else {
         std::printf("sweep: UV spheres, %d frames after %d warm-up frames each\n", o.frames, o.warmup);
-        std::printf("%5s  %-36s  %6s  %-7s  %9s  %10s  %9s  %9s  %8s\n", "model", "name", "faces", "view", "size",
-                    "covered px", "median ms", "p90 ms", "Mpix/s");
+        std::printf("%5s  %-36s  %6s  %-7s  %9s  %10s  %9s  %9s  %8s  %9s\n", "model", "name", "faces", "view", "size",
+                    "covered px", "median ms", "p90 ms", "Mpix/s", "scan rows");
     }
     for (const Row& r : rows) {
         std::string name = DrawModels[r.model].name;
@@ -417,11 +418,11 @@ int run_sweep(const BenchOptions& o) {
         char size[24];
         std::snprintf(size, sizeof size, "%dx%d", r.width, r.height);
         if (o.csv) {
-            std::printf("%d,\"%s\",%d,%s,%d,%d,%zu,%.3f,%.3f,%.1f\n", r.model, name.c_str(), r.faces, r.view, r.width,
-                        r.height, r.m.covered, r.m.median_ms, r.m.p90_ms, mpix_per_second(r.m));
+            std::printf("%d,\"%s\",%d,%s,%d,%d,%zu,%.3f,%.3f,%.1f,%zu\n", r.model, name.c_str(), r.faces, r.view,
+                        r.width, r.height, r.m.covered, r.m.median_ms, r.m.p90_ms, mpix_per_second(r.m), r.m.rows);
         } else {
-            std::printf("%5d  %-36s  %6d  %-7s  %9s  %10zu  %9.3f  %9.3f  %8.1f\n", r.model, name.c_str(), r.faces,
-                        r.view, size, r.m.covered, r.m.median_ms, r.m.p90_ms, mpix_per_second(r.m));
+            std::printf("%5d  %-36s  %6d  %-7s  %9s  %10zu  %9.3f  %9.3f  %8.1f  %9zu\n", r.model, name.c_str(), r.faces,
+                        r.view, size, r.m.covered, r.m.median_ms, r.m.p90_ms, mpix_per_second(r.m), r.m.rows);
         }
     }
     if (!o.plot.empty()) {

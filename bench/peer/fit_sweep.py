@@ -8,7 +8,12 @@ model over its nine cells,
 
 the last term standing for the scan rows (a triangle of p pixels spans about
 sqrt(p) rows, so a mesh of t triangles covering P pixels has about
-sqrt(t * P) of them). The clear, proportional to the view's pixels, falls
+sqrt(t * P) of them). Where a CSV holds the rows themselves (the scan_rows
+column: every row the walk steps through, the back faces' included), the
+fit takes those instead, for every model's cell of the same view and
+triangle count: they depend on the geometry alone, so a sweep of a bench
+that does not count them can borrow them from one that does (give both
+CSVs). The clear, proportional to the view's pixels, falls
 into b: the sweep's spheres fill their views, so a term of its own could
 not be told apart from it. Prints a, b and c in nanoseconds per triangle, per pixel and per row,
 and the mean and largest relative residual. Several --csv files (or --runs N
@@ -67,8 +72,11 @@ def main():
     if not texts:
         ap.error("give --bench or --csv")
     cells = {}
+    scan_rows = {}
     for text in texts:
         for r in csv.DictReader(io.StringIO(text)):
+            if r.get("scan_rows"):
+                scan_rows[(r["view"], int(r["faces"]))] = int(r["scan_rows"])
             key = (int(r["model"]), r["view"], int(r["faces"]))
             t = float(r["median_ms"])
             if key not in cells or t < cells[key][0]:
@@ -78,15 +86,17 @@ def main():
             f.write("model,view,faces,covered_pixels,view_pixels,median_ms\n")
             for (m, v, n), (t, p, w) in sorted(cells.items()):
                 f.write("%d,%s,%d,%d,%d,%.4f\n" % (m, v, n, p, w, t))
+    measured = all((v, n) in scan_rows for (_, v, n) in cells)
+    print("rows: %s" % ("counted (scan_rows)" if measured else "sqrt(triangles * covered pixels)"))
     terms = ["ns/triangle", "ns/pixel", "ns/row"]
     print("| model | " + " | ".join(terms) + " | mean residual | max residual |")
     print("|---|" + "---|" * (len(terms) + 2))
     for m in sorted({k[0] for k in cells}):
         rows = []
-        for (mm, _, faces), (t, px, _) in cells.items():
+        for (mm, view, faces), (t, px, _) in cells.items():
             if mm != m:
                 continue
-            r = [faces, px, math.sqrt(faces * px)]
+            r = [faces, px, scan_rows[(view, faces)] if measured else math.sqrt(faces * px)]
             rows.append(r + [t * 1e6])  # ns
         x = solve(rows, terms)
         res = [abs(sum(c * v for c, v in zip(x, r[:-1])) - r[-1]) / r[-1] for r in rows]

@@ -15,6 +15,7 @@
 #include "mesh/builtin_objects.h"
 #include "mesh/derived.h"
 #include "mesh/mesh.h"
+#include "pipeline/coverage.h"
 #include "pipeline/draw_models.h"
 #include "pipeline/face_loop.h"
 #include "pipeline/frame.h"
@@ -145,6 +146,49 @@ TEST_F(FrameTest, PerFrameMapPassesMatchTheSingleNormalFunctions) {
         ASSERT_EQ(VertexLight[i].green, c.green) << i;
         ASSERT_EQ(VertexLight[i].red, c.red) << i;
     }
+}
+
+// The bench's per-row term: the rows the walk steps through, from the top
+// vertex to the row above the bottom one, cut to the 160 x 120 view, and
+// none for faces the walk rejects whole.
+TEST_F(FrameTest, ScanRowsCountTheWalksRowsOfEveryFace) {
+    const struct {
+        Vec3 a, b, c;
+        size_t rows;
+    } cases[] = {
+        {{10, 10, 0}, {50, 30, 0}, {20, 40, 0}, 30},      // inside: rows 10 .. 39
+        {{10, -15, 0}, {50, 5, 0}, {20, 25, 0}, 25},      // cut at the top: rows 0 .. 24
+        {{10, 100, 0}, {50, 110, 0}, {20, 150, 0}, 20},   // cut at the bottom: rows 100 .. 119
+        {{-30, 10, 0}, {-5, 20, 0}, {-10, 40, 0}, 0},     // wholly left
+        {{170, 10, 0}, {200, 20, 0}, {160, 40, 0}, 0},    // wholly right
+        {{10, -40, 0}, {50, -30, 0}, {20, -1, 0}, 0},     // wholly above
+        {{10, 120, 0}, {50, 130, 0}, {20, 140, 0}, 0},    // top vertex below the view
+        {{10, 30, 0}, {90, 30, 0}, {40, 30, 0}, 0},       // all on one row
+        {{-20, 50, 0}, {200, 60, 0}, {80, 52, 0}, 10},    // wider than the view: rows 50 .. 59
+    };
+    std::vector<Vec3> positions;
+    std::vector<Face> faces;
+    size_t expected = 0;
+    for (const auto& c : cases) {
+        const uint16_t first = uint16_t(positions.size());
+        positions.insert(positions.end(), {c.a, c.b, c.c});
+        faces.push_back({first, uint16_t(first + 1), uint16_t(first + 2)});
+        expected += c.rows;
+    }
+    // A face with an index past the vertices is not drawn and has no rows.
+    faces.push_back({0, 1, uint16_t(positions.size())});
+    screen_mesh(positions, faces);
+    Mesh.vertex_count = uint16_t(positions.size());
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        Mesh.face_count = 1;
+        FaceIndices[0] = faces[i];
+        draw_faces();
+        EXPECT_EQ(scan_rows(), cases[i].rows) << i;
+    }
+    Mesh.face_count = uint16_t(faces.size());
+    std::memcpy(FaceIndices, faces.data(), faces.size() * sizeof(Face));
+    draw_faces();
+    EXPECT_EQ(scan_rows(), expected);
 }
 
 TEST_F(FrameTest, NodesArePlottedOnlyInsideAndStopAtTheFirstOutsideVertex) {
