@@ -21,6 +21,24 @@ inline void fill_one_by_one(const SpanRow& row, const GouraudTexturedRule::Const
     }
 }
 
+// An unclipped single pixel, whose values are the left end's. Its color is
+// formed before the depth test is decided (the texel index is wrapped into
+// the map, so the read is always inside), and the test chooses where the
+// color goes, the pixel or a scratch word, rather than whether it is
+// written: where thin triangles overlap, as in foliage, the test goes either
+// way from one single-pixel span to the next, and a branch on it is often
+// mispredicted. The depth is written back either way, unchanged where the
+// test fails.
+inline void plot_single_pixel(const SpanRow& row, const GouraudTexturedRule::Constants& k, __m128i shade, __m128i tex) {
+    const uint32_t color = GouraudTexturedRule::color(k, shade, tex);
+    const int32_t z = _mm_cvtsi128_si32(shade);
+    const int32_t stored = row.depth[0];
+    const bool nearer = z < stored;
+    uint32_t scratch;
+    row.depth[0] = nearer ? z : stored;
+    *(nearer ? row.color : &scratch) = color;
+}
+
 // Lane k of value a is pixel k's value a: a_L + k * slope, the products in
 // 32-bit integers and so exact.
 template <int A>
@@ -141,8 +159,7 @@ inline void fill_four_wide(const RasterTarget& t, const GouraudTexturedRule::Con
     const int32_t count = s.end - s.begin;
     // An unclipped single pixel has the left end's values and needs no slopes.
     if (count == 1 && s.skipped() == 0) {
-        plot_if_nearer(row, 0, _mm_cvtsi128_si32(left.shade),
-                       [&] { return GouraudTexturedRule::color(k, left.shade, left.tex); });
+        plot_single_pixel(row, k, left.shade, left.tex);
         return;
     }
     ask_for_texel_line(k.texture_map, right.tex);
@@ -210,8 +227,7 @@ template <bool LIGHT_BYTES>
     const SpanRow row = span_row(t, y, s.begin);
     const int32_t count = s.end - s.begin;
     if (count == 1 && s.skipped() == 0) {
-        plot_if_nearer(row, 0, _mm_cvtsi128_si32(left.shade),
-                       [&] { return GouraudTexturedRule::color(k, left.shade, left.tex); });
+        plot_single_pixel(row, k, left.shade, left.tex);
         return;
     }
     const int32_t width = s.width();
