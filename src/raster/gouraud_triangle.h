@@ -213,7 +213,7 @@ inline void fill_gouraud_span(const RasterTarget& t, int32_t y, const SpanExtent
     const SpanRow row = span_row(t, y, s.begin);
     const int32_t count = s.end - s.begin;
     if (count == 1 && s.skipped() == 0) {
-        plot_if_nearer(row, 0, _mm_cvtsi128_si32(left), [&] { return gouraud_color_of_lanes(left); });
+        plot_nearer(row, 0, _mm_cvtsi128_si32(left), gouraud_color_of_lanes(left));
         return;
     }
     fill(row, gouraud_span_lanes(s, left, right), count);

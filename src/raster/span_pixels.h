@@ -53,6 +53,20 @@ inline void plot_if_nearer(const SpanRow& row, ptrdiff_t i, int32_t z, ColorOf&&
     }
 }
 
+// The same for a color already formed, without a branch: where thin
+// triangles overlap, as in foliage, the test goes either way from one
+// single-pixel span to the next, and a branch on it is mispredicted about a
+// fifth of the time. The depth is written back either way (unchanged where
+// the test fails), and the test chooses where the color goes, the pixel or a
+// scratch word, rather than whether it is written.
+inline void plot_nearer(const SpanRow& row, ptrdiff_t i, int32_t z, uint32_t color) {
+    const int32_t stored = row.depth[i];
+    const bool nearer = z < stored;
+    uint32_t scratch;
+    row.depth[i] = nearer ? z : stored;
+    *(nearer ? row.color + i : &scratch) = color;
+}
+
 // Float-depth test of pixel i; an unordered comparison (a NaN depth) fails.
 inline void plot_if_nearer_float(const SpanRow& row, ptrdiff_t i, float z, uint32_t color) {
     if (z < std::bit_cast<float>(row.depth[i])) {

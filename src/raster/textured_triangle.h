@@ -116,21 +116,11 @@ void draw_textured_triangle_eight_wide(ScreenPoint p0, int16_t z0, TexelCoord uv
 // Pixel i of a span whose values there are (depth, u, v) in lanes 0..2. u
 // and v come out together as one 64-bit half, one transfer instead of two.
 // The texel is read before the depth test is decided (its index is wrapped
-// into the map, so the read is always inside), and the test chooses where
-// the texel goes, the pixel or a scratch word, rather than whether it is
-// written: where thin triangles overlap, as in foliage, the test goes
-// either way from one single-pixel span to the next, and a branch on it is
-// mispredicted a fifth of the time. The depth is written back either way,
-// unchanged where the test fails.
+// into the map, so the read is always inside), and plotted without a branch.
 inline void plot_texel(const SpanRow& row, const uint32_t* map, ptrdiff_t i, __m128i value) {
     const uint64_t uv = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_srli_si128(value, 4)));
-    const uint32_t texel = map[wrapped_map_index(static_cast<uint32_t>(uv), static_cast<uint32_t>(uv >> 32))];
-    const int32_t z = _mm_cvtsi128_si32(value);
-    const int32_t stored = row.depth[i];
-    const bool nearer = z < stored;
-    uint32_t scratch;
-    row.depth[i] = nearer ? z : stored;
-    *(nearer ? row.color + i : &scratch) = texel;
+    plot_nearer(row, i, _mm_cvtsi128_si32(value),
+                map[wrapped_map_index(static_cast<uint32_t>(uv), static_cast<uint32_t>(uv >> 32))]);
 }
 
 // Groups of four from pixel 0 of a span whose values there are value (depth,
