@@ -149,8 +149,10 @@ inline __m128i gouraud_whole_channels(__m128i v) {
     return _mm_and_si128(v, _mm_setr_epi32(-1, ~0xFF, ~0xFF, ~0xFF));
 }
 
+// SLOPES is truncated_span_slopes4, or a function of the same quotients.
+template <__m128i (*SLOPES)(__m128i, int32_t) = truncated_span_slopes4>
 inline GouraudSpanLanes gouraud_span_lanes(const SpanExtent& s, __m128i left, __m128i right) {
-    const __m128i slope = truncated_span_slopes4(_mm_sub_epi32(right, left), s.width());
+    const __m128i slope = SLOPES(_mm_sub_epi32(right, left), s.width());
     // An unclipped span (nearly all of them) starts at its left end, without
     // waiting for the slopes.
     if (s.skipped() == 0) return {left, slope};
@@ -207,7 +209,7 @@ inline void fill_gouraud_lanes_four_wide(const SpanRow& row, const GouraudSpanLa
 // A span of GouraudVectorEdges: an unclipped single pixel (a seventh of the
 // spans of a finely divided mesh) takes the left end's values, pixel 0 of the
 // span, without slopes.
-template <class Fill>
+template <__m128i (*SLOPES)(__m128i, int32_t) = truncated_span_slopes4, class Fill>
 inline void fill_gouraud_span(const RasterTarget& t, int32_t y, const SpanExtent& s, __m128i left, __m128i right,
                               Fill&& fill) {
     const SpanRow row = span_row(t, y, s.begin);
@@ -216,7 +218,7 @@ inline void fill_gouraud_span(const RasterTarget& t, int32_t y, const SpanExtent
         plot_nearer(row, 0, _mm_cvtsi128_si32(left), gouraud_color_of_lanes(left));
         return;
     }
-    fill(row, gouraud_span_lanes(s, left, right), count);
+    fill(row, gouraud_span_lanes<SLOPES>(s, left, right), count);
 }
 
 // GouraudRule with GouraudVectorEdges and four-lane spans (SSE4.1).
