@@ -23,20 +23,9 @@ inline void fill_one_by_one(const SpanRow& row, const GouraudTexturedRule::Const
 
 // An unclipped single pixel, whose values are the left end's. Its color is
 // formed before the depth test is decided (the texel index is wrapped into
-// the map, so the read is always inside), and the test chooses where the
-// color goes, the pixel or a scratch word, rather than whether it is
-// written: where thin triangles overlap, as in foliage, the test goes either
-// way from one single-pixel span to the next, and a branch on it is often
-// mispredicted. The depth is written back either way, unchanged where the
-// test fails.
+// the map, so the read is always inside) and plotted without a branch.
 inline void plot_single_pixel(const SpanRow& row, const GouraudTexturedRule::Constants& k, __m128i shade, __m128i tex) {
-    const uint32_t color = GouraudTexturedRule::color(k, shade, tex);
-    const int32_t z = _mm_cvtsi128_si32(shade);
-    const int32_t stored = row.depth[0];
-    const bool nearer = z < stored;
-    uint32_t scratch;
-    row.depth[0] = nearer ? z : stored;
-    *(nearer ? row.color : &scratch) = color;
+    plot_nearer(row, 0, _mm_cvtsi128_si32(shade), GouraudTexturedRule::color(k, shade, tex));
 }
 
 // Lane k of value a is pixel k's value a: a_L + k * slope, the products in
