@@ -51,17 +51,10 @@ inline __m128i modulate_bytes4(__m128i a, __m128i b) {
     return _mm_packus_epi16(low, high);
 }
 
-// The four texels of map at the four indices.
+// The four texels of map at the four indices, taken as unsigned (a wrapped
+// index is below 2^18), out of the vector as two 64-bit halves: two
+// transfers to integer registers instead of four, and no sign extensions.
 inline __m128i gather4(const uint32_t* map, __m128i index) {
-    return _mm_setr_epi32(
-        static_cast<int32_t>(map[_mm_cvtsi128_si32(index)]), static_cast<int32_t>(map[_mm_extract_epi32(index, 1)]),
-        static_cast<int32_t>(map[_mm_extract_epi32(index, 2)]), static_cast<int32_t>(map[_mm_extract_epi32(index, 3)]));
-}
-
-// The same four texels for indices taken as unsigned (a wrapped index is
-// below 2^18), out of the vector as two 64-bit halves: two transfers to
-// integer registers instead of four.
-inline __m128i gather4_paired(const uint32_t* map, __m128i index) {
     const uint64_t low = static_cast<uint64_t>(_mm_cvtsi128_si64(index));
     const uint64_t high = static_cast<uint64_t>(_mm_extract_epi64(index, 1));
     return _mm_setr_epi32(static_cast<int32_t>(map[static_cast<uint32_t>(low)]), static_cast<int32_t>(map[low >> 32]),

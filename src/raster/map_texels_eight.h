@@ -23,8 +23,8 @@
 // The texels of map at the eight indices (each below 2^18), read one by
 // one: the indices leave the vector as four 64-bit pairs.
 [[gnu::target("avx2")]] inline __m256i gather8(const uint32_t* map, __m256i index) {
-    return _mm256_setr_m128i(gather4_paired(map, _mm256_castsi256_si128(index)),
-                             gather4_paired(map, _mm256_extracti128_si256(index, 1)));
+    return _mm256_setr_m128i(gather4(map, _mm256_castsi256_si128(index)),
+                             gather4(map, _mm256_extracti128_si256(index, 1)));
 }
 
 // The texels of map at the eight indices (each inside the map), of which only

@@ -38,7 +38,7 @@ struct TexturedRule {
         return k.map[wrapped_map_index(static_cast<uint32_t>(v[1]), static_cast<uint32_t>(v[2]))];
     }
     static __m128i colors4(const Constants& k, const __m128i (&v)[N]) {
-        return gather4_paired(k.map, wrapped_map_index4(v[1], v[2]));
+        return gather4(k.map, wrapped_map_index4(v[1], v[2]));
     }
     // The span as the walk draws it (see TexturedLanes), from ends in this
     // form.
