@@ -222,14 +222,8 @@ template <bool LIGHT_BYTES>
     const int32_t width = s.width();
     const __m128i shade_difference = _mm_sub_epi32(right.shade, left.shade);
     const __m128i tex_difference = _mm_sub_epi32(right.tex, left.tex);
-    __m128i shade_slope, tex_slope;
-    if (width < SPAN_RECIPROCAL_COUNT) {
-        shade_slope = reciprocal_span_slopes4(shade_difference, width);
-        tex_slope = reciprocal_span_slopes2(tex_difference, width);
-    } else {
-        shade_slope = truncated_span_slopes4(shade_difference, width);
-        tex_slope = truncated_span_slopes4(tex_difference, width);
-    }
+    const __m128i shade_slope = eight_lane_span_slopes<4>(shade_difference, width);
+    const __m128i tex_slope = eight_lane_span_slopes<2>(tex_difference, width);
     // At the very end of the buffers the last group would reach past them.
     if (((count + 7) & ~7) > row.room || count <= 4) {
         const __m128i skipped = _mm_set1_epi32(s.skipped());

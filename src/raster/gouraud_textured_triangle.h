@@ -65,17 +65,24 @@ inline constexpr std::array<double, SPAN_RECIPROCAL_COUNT> SPAN_RECIPROCALS = []
     return _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_cvtepi32_pd(difference), _mm256_set1_pd(SPAN_RECIPROCALS[width])));
 }
 
-// truncated_span_slopes4 as the eight-lane spans take it: from the
-// reciprocal where the span is narrower than SPAN_RECIPROCAL_COUNT (nearly
-// all spans of a finely divided mesh), by the division otherwise.
-[[gnu::target("avx2")]] inline __m128i eight_lane_span_slopes4(__m128i difference, int32_t width) {
-    return width < SPAN_RECIPROCAL_COUNT ? reciprocal_span_slopes4(difference, width)
-                                         : truncated_span_slopes4(difference, width);
-}
-
 // The same for lanes 0 and 1; lanes 2 and 3 are 0.
 [[gnu::target("avx2")]] inline __m128i reciprocal_span_slopes2(__m128i difference, int32_t width) {
     return _mm_cvttpd_epi32(_mm_mul_pd(_mm_cvtepi32_pd(difference), _mm_set1_pd(SPAN_RECIPROCALS[width])));
+}
+
+// truncated_span_slopes4 of the first LANES lanes (4, or 2 with lanes 2 and 3
+// zero) as the eight-lane spans take it: from the reciprocal where the span
+// is narrower than SPAN_RECIPROCAL_COUNT (nearly all spans of a finely
+// divided mesh), by the division otherwise.
+template <int LANES = 4>
+[[gnu::target("avx2")]] inline __m128i eight_lane_span_slopes(__m128i difference, int32_t width) {
+    static_assert(LANES == 4 || LANES == 2);
+    if (width >= SPAN_RECIPROCAL_COUNT) return truncated_span_slopes4(difference, width);
+    if constexpr (LANES == 4) {
+        return reciprocal_span_slopes4(difference, width);
+    } else {
+        return reciprocal_span_slopes2(difference, width);
+    }
 }
 #endif
 

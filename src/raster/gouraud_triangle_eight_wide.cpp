@@ -41,7 +41,7 @@ namespace {
 
 [[gnu::target("avx2")]] void GouraudRuleEightWide::fill_span(const RasterTarget& t, const Constants&, int32_t y,
                                                              const SpanExtent& s, __m128i left, __m128i right) {
-    fill_gouraud_span<eight_lane_span_slopes4>(t, y, s, left, right, fill_gouraud_lanes_eight_wide);
+    fill_gouraud_span<eight_lane_span_slopes<4>>(t, y, s, left, right, fill_gouraud_lanes_eight_wide);
 }
 
 [[gnu::target("avx2")]] void draw_gouraud_span_eight_wide(const RasterTarget& t, int32_t y, const SpanExtent& s,

@@ -25,7 +25,7 @@
             plot_texel(row, k.map, 0, left);
             return;
         }
-        const __m128i slope = eight_lane_span_slopes4(_mm_sub_epi32(right, left), s.width());
+        const __m128i slope = eight_lane_span_slopes<4>(_mm_sub_epi32(right, left), s.width());
         const __m128i value = _mm_add_epi32(left, _mm_mullo_epi32(slope, _mm_set1_epi32(s.skipped())));
         draw_last_texel_group(row, k, textured_groups(row, k, value, slope, 0), count);
         return;
@@ -34,7 +34,7 @@
         TexturedLanes::fill_span(t, k, y, s, left, right);
         return;
     }
-    const __m128i slope = eight_lane_span_slopes4(_mm_sub_epi32(right, left), s.width());
+    const __m128i slope = eight_lane_span_slopes<4>(_mm_sub_epi32(right, left), s.width());
     const __m256i at = _mm256_add_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(s.skipped()));
     __m256i z = eight_lanes_of_value<0>(left, slope, at);
     __m256i u = eight_lanes_of_value<1>(left, slope, at);
