@@ -15,9 +15,13 @@ triangle count: they depend on the geometry alone, so a sweep of a bench
 that does not count them can borrow them from one that does (give both
 CSVs). The clear, proportional to the view's pixels, falls
 into b: the sweep's spheres fill their views, so a term of its own could
-not be told apart from it. Prints a, b and c in nanoseconds per triangle, per pixel and per row,
-and the mean and largest relative residual. Several --csv files (or --runs N
-sweeps) are combined by taking every cell's lowest median.
+not be told apart from it. Prints a, b and c in nanoseconds per triangle, per
+pixel and per row, each with its standard error, and the mean and largest
+relative residual. The terms grow together over the sweep's spheres (more
+triangles, more rows), so the fit can trade one for another: a term whose
+error is as large as itself is not determined by these cells, and two fits
+differ in it only where their difference exceeds both errors. Several --csv
+files (or --runs N sweeps) are combined by taking every cell's lowest median.
 
     python3 bench/peer/fit_sweep.py --bench build/release/tessaline-bench --core 14 --runs 3 \\
         --models 1,2,3,5,6
@@ -32,24 +36,31 @@ import subprocess
 import sys
 
 
-def solve(rows, cols):
-    """Normal equations of the least-squares fit, by Gaussian elimination."""
-    n = len(cols)
-    ata = [[sum(r[i] * r[j] for r in rows) for j in range(n)] for i in range(n)]
+def solve(rows, n):
+    """The least-squares coefficients of rows (n terms, then the time) and
+    their standard errors: the normal equations by Gauss-Jordan elimination,
+    which also leaves their inverse, whose diagonal times the residuals'
+    variance (their sum of squares over cells - n) is each coefficient's
+    variance. Errors are None without more cells than terms."""
+    ata = [[sum(r[i] * r[j] for r in rows) for j in range(n)] + [float(i == j) for j in range(n)] for i in range(n)]
     aty = [sum(r[i] * r[-1] for r in rows) for i in range(n)]
     for k in range(n):
         p = max(range(k, n), key=lambda i: abs(ata[i][k]))
         ata[k], ata[p] = ata[p], ata[k]
         aty[k], aty[p] = aty[p], aty[k]
-        for i in range(k + 1, n):
-            f = ata[i][k] / ata[k][k]
-            for j in range(k, n):
-                ata[i][j] -= f * ata[k][j]
-            aty[i] -= f * aty[k]
-    x = [0.0] * n
-    for k in reversed(range(n)):
-        x[k] = (aty[k] - sum(ata[k][j] * x[j] for j in range(k + 1, n))) / ata[k][k]
-    return x
+        pivot = ata[k][k]
+        ata[k] = [v / pivot for v in ata[k]]
+        aty[k] /= pivot
+        for i in range(n):
+            if i != k:
+                f = ata[i][k]
+                ata[i] = [v - f * w for v, w in zip(ata[i], ata[k])]
+                aty[i] -= f * aty[k]
+    x = aty
+    if len(rows) <= n:
+        return x, None
+    variance = sum((sum(c * v for c, v in zip(x, r[:-1])) - r[-1]) ** 2 for r in rows) / (len(rows) - n)
+    return x, [math.sqrt(max(variance * ata[k][n + k], 0.0)) for k in range(n)]
 
 
 def main():
@@ -98,10 +109,10 @@ def main():
                 continue
             r = [faces, px, scan_rows[(view, faces)] if measured else math.sqrt(faces * px)]
             rows.append(r + [t * 1e6])  # ns
-        x = solve(rows, terms)
+        x, errors = solve(rows, len(terms))
         res = [abs(sum(c * v for c, v in zip(x, r[:-1])) - r[-1]) / r[-1] for r in rows]
-        print("| %d | " % m + " | ".join("%.2f" % c for c in x) +
-              " | %.1f %% | %.1f %% |" % (100 * sum(res) / len(res), 100 * max(res)))
+        shown = ["%.2f" % c if errors is None else "%.2f ± %.2f" % (c, e) for c, e in zip(x, errors or x)]
+        print("| %d | " % m + " | ".join(shown) + " | %.1f %% | %.1f %% |" % (100 * sum(res) / len(res), 100 * max(res)))
 
 
 if __name__ == "__main__":
