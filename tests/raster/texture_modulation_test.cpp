@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <random>
 #include <type_traits>
 #include <vector>
@@ -510,26 +511,38 @@ TEST(GouraudTexturedTriangle, SpansAtTheEndOfTheBuffersFollowThePixelRule) {
     }
 }
 
+// The span differences the slope tests divide by width: zero, one, the
+// largest magnitudes below 2^24, one below and one above each multiple
+// q * width (the quotients nearest an integer) within them, and `randoms`
+// random ones, padded with zeros to whole groups of four.
+constexpr int32_t SLOPE_LIMIT = (1 << 24) - 1;
+
+std::vector<int32_t> span_slope_differences(int32_t width, std::initializer_list<int32_t> quotients, int randoms,
+                                            std::mt19937& rng) {
+    std::uniform_int_distribution<int32_t> any_difference(-SLOPE_LIMIT, SLOPE_LIMIT);
+    std::vector<int32_t> differences = {0, 1, -1, SLOPE_LIMIT, -SLOPE_LIMIT, SLOPE_LIMIT - 1, -(SLOPE_LIMIT - 1)};
+    for (int32_t q : quotients) {
+        const int64_t multiple = int64_t{q} * width;
+        for (int64_t d : {multiple - 1, multiple, multiple + 1}) {
+            if (d > SLOPE_LIMIT) continue;
+            differences.push_back(int32_t(d));
+            differences.push_back(int32_t(-d));
+        }
+    }
+    for (int i = 0; i < randoms; ++i) differences.push_back(any_difference(rng));
+    while (differences.size() % 4 != 0) differences.push_back(0);
+    return differences;
+}
+
 // The four-lane quotient truncates exactly as integer division does for every
 // difference below 2^24 in magnitude: the largest ones, those one below and
 // one above a multiple of the width (the quotients nearest an integer), and
 // random ones.
 TEST(GouraudTexturedTriangle, FourLaneSpanSlopesTruncateAsIntegerDivision) {
-    constexpr int32_t LIMIT = (1 << 24) - 1;
     std::mt19937 rng(33);
-    std::uniform_int_distribution<int32_t> any_difference(-LIMIT, LIMIT);
     for (int32_t width : {1, 2, 3, 5, 7, 255, 256, 1519, 4097, 65535, 65536}) {
-        std::vector<int32_t> differences = {0, 1, -1, LIMIT, -LIMIT, LIMIT - 1, -(LIMIT - 1)};
-        for (int32_t q : {1, 2, 3, 100, 4096, LIMIT / width}) {
-            const int64_t multiple = int64_t{q} * width;
-            for (int64_t d : {multiple - 1, multiple, multiple + 1}) {
-                if (d > LIMIT) continue;
-                differences.push_back(int32_t(d));
-                differences.push_back(int32_t(-d));
-            }
-        }
-        for (int i = 0; i < 2000; ++i) differences.push_back(any_difference(rng));
-        while (differences.size() % 4 != 0) differences.push_back(0);
+        const std::vector<int32_t> differences =
+            span_slope_differences(width, {1, 2, 3, 100, 4096, SLOPE_LIMIT / width}, 2000, rng);
         for (size_t i = 0; i < differences.size(); i += 4) {
             alignas(16) int32_t slopes[4];
             store4(slopes, truncated_span_slopes4(load4(&differences[i]), width));
@@ -548,21 +561,10 @@ TEST(GouraudTexturedTriangle, FourLaneSpanSlopesTruncateAsIntegerDivision) {
 // reciprocal a little too small or too large shows), and random ones.
 TEST(GouraudTexturedTriangle, ReciprocalSpanSlopesTruncateAsIntegerDivision) {
     if (!cpu_has_avx2()) GTEST_SKIP() << "the processor has no AVX2";
-    constexpr int32_t LIMIT = (1 << 24) - 1;
     std::mt19937 rng(36);
-    std::uniform_int_distribution<int32_t> any_difference(-LIMIT, LIMIT);
     for (int32_t width = 1; width < SPAN_RECIPROCAL_COUNT; ++width) {
-        std::vector<int32_t> differences = {0, 1, -1, LIMIT, -LIMIT, LIMIT - 1, -(LIMIT - 1)};
-        for (int32_t q : {1, 2, 3, 7, 100, 4096, 65535, 1 << 20, LIMIT / width - 1, LIMIT / width}) {
-            const int64_t multiple = int64_t{q} * width;
-            for (int64_t d : {multiple - 1, multiple, multiple + 1}) {
-                if (d > LIMIT) continue;
-                differences.push_back(int32_t(d));
-                differences.push_back(int32_t(-d));
-            }
-        }
-        for (int i = 0; i < 500; ++i) differences.push_back(any_difference(rng));
-        while (differences.size() % 4 != 0) differences.push_back(0);
+        const std::vector<int32_t> differences = span_slope_differences(
+            width, {1, 2, 3, 7, 100, 4096, 65535, 1 << 20, SLOPE_LIMIT / width - 1, SLOPE_LIMIT / width}, 500, rng);
         for (size_t i = 0; i < differences.size(); i += 4) {
             alignas(16) int32_t four[4], two[4];
             store4(four, reciprocal_span_slopes4(load4(&differences[i]), width));
